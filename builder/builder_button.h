@@ -1,0 +1,15 @@
+/* builder_button.h: the builder dialog's third button, "&New Setup" then "&Add File". */
+#ifndef PACKWRIGHT_BUILDER_BUTTON_H
+#define PACKWRIGHT_BUILDER_BUTTON_H
+
+#include "ui/dialogs.h"
+
+enum { SETUP_PATH_SIZE = 260 };
+
+// The setup being built; empty until "&New Setup" has succeeded.
+extern char g_setupPath[SETUP_PATH_SIZE];
+
+// 1 when a setup was created or a file added, 0 otherwise (cancelled or failed).
+int BuilderButton(WindowRef dialog);
+
+#endif

@@ -1,0 +1,26 @@
+/* palm_users.h: the Palm Desktop users and their folders, as the installer sees them.
+   palm_desktop_win32.cpp fills a PalmUserSource from the install-aide library; tests
+   fill it with fakes. palm_users.cpp runs the choice. */
+#ifndef PACKWRIGHT_PALM_USERS_H
+#define PACKWRIGHT_PALM_USERS_H
+
+enum { PALM_USER_NAME_SIZE = 50, PALM_DIRECTORY_SIZE = 256 };
+
+// The three library calls. Every buffer comes back NUL-terminated within its size.
+struct PalmUserSource {
+    int (*count)(void);
+    void (*name)(int index, char *name, int nameSize);
+    void (*directory)(const char *name, char *dir, int dirSize);
+};
+
+// Finds Palm Desktop through the registry and loads its install-aide library.
+// 0 with `source` filled when the library and all three functions were found;
+// -1 when the registry key or the library cannot be had; -2 when the folder value is
+// unusable (missing, empty, not a string, too long).
+int LocatePalmDesktop(PalmUserSource *source);
+
+// Lets the user pick one of the source's users and fills `directory` (dirSize bytes)
+// with that user's folder. The index, or -1 when there are no users or the user cancelled.
+int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize);
+
+#endif

@@ -1,0 +1,42 @@
+/* setup_format.h: the byte map of a setup file, shared by every reader and writer.
+   A setup is the bare program (STUB_LENGTH bytes) followed by records, each a
+   272-byte header and `length` bytes of data. */
+#ifndef PACKWRIGHT_SETUP_FORMAT_H
+#define PACKWRIGHT_SETUP_FORMAT_H
+
+#include <stdint.h>
+
+// Exact length of the built program; the build pads packwright.exe to it and fails if larger.
+enum { STUB_LENGTH = 102400 };
+
+enum RecordType {
+    REC_LICENSE = 1,      // text, the first one is shown before the file choice
+    REC_INFORMATION = 2,  // text, shown at its place during extraction
+    REC_AGREE = 3,        // keyword only; never written, passed over by readers
+    REC_FILE = 4          // a file's bytes, verbatim
+};
+
+enum { RECORD_NAME_SIZE = 256, RECORD_HEADER_SIZE = 272 };
+
+// Little-endian on disk; both targets are little-endian, so the struct is read and written whole.
+struct SetupRecordHeader {
+    char name[RECORD_NAME_SIZE];  // offset 0: file name for REC_FILE, all zero for texts
+    int32_t length;               // offset 256: data bytes after the header
+    int32_t type;                 // offset 260: RecordType
+    int32_t reserved[2];          // offsets 264, 268: written as 0, never read
+};
+static_assert(sizeof(SetupRecordHeader) == RECORD_HEADER_SIZE, "header is 272 bytes on disk");
+
+enum { MAX_FILE_ENTRIES = 100, FILE_ENTRY_NAME_SIZE = 260 };
+
+struct FileEntry {
+    char name[FILE_ENTRY_NAME_SIZE];  // copy of a REC_FILE header's name
+    int32_t selected;                 // 1 when picked in the file choice
+};
+
+// Room for MAX_FILE_ENTRIES rows; entry i is the i-th REC_FILE record of the payload.
+struct FileList {
+    FileEntry entries[MAX_FILE_ENTRIES];
+};
+
+#endif

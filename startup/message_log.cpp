@@ -1,0 +1,34 @@
+/* message_log.cpp: the run's report text. Appends whole entries or nothing; the message
+   dialog shows the text, nothing here shows or stores it. */
+#include "startup/message_log.h"
+
+#include <string.h>
+
+MessageLog g_messageLog;
+
+static const char ENTRY_SEPARATOR[] = "\r\r\n";  // the edit control shows it as one break
+enum { SEPARATOR_LENGTH = 3 };
+
+void ClearMessageLog(void)
+{
+    memset(&g_messageLog, 0, sizeof g_messageLog);
+}
+
+void LogMessage(const char *text)
+{
+    size_t length = strlen(text);
+    // The entry, its separator and the terminating NUL must all fit in the 5000 bytes.
+    if (g_messageLog.used + length + SEPARATOR_LENGTH >= MESSAGE_LOG_SIZE)
+        return;
+    memcpy(g_messageLog.text + g_messageLog.used, text, length);
+    g_messageLog.used += (unsigned)length;
+    memcpy(g_messageLog.text + g_messageLog.used, ENTRY_SEPARATOR, SEPARATOR_LENGTH + 1);
+    g_messageLog.used += SEPARATOR_LENGTH;
+}
+
+void LogOpenFailure(const char *path)
+{
+    LogMessage("Packwright Error - Could not open file.");
+    LogMessage(path);
+    LogMessage(" ");
+}

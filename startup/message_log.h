@@ -1,0 +1,24 @@
+/* message_log.h: the one report text of a run, shown by the message dialog.
+   Parts that do the work append lines; only the dialogs show them. */
+#ifndef PACKWRIGHT_MESSAGE_LOG_H
+#define PACKWRIGHT_MESSAGE_LOG_H
+
+enum { MESSAGE_LOG_SIZE = 5000 };
+
+struct MessageLog {
+    char text[MESSAGE_LOG_SIZE];  // NUL-terminated; entries end with "\r\r\n"
+    unsigned used;                // bytes in use, terminating NUL not counted; always < 5000
+};
+
+extern MessageLog g_messageLog;
+
+// Zeroes the whole log. Called once at start-up.
+void ClearMessageLog(void);
+
+// Appends text and its "\r\r\n" separator when both and the NUL fit; otherwise drops it silently.
+void LogMessage(const char *text);
+
+// Logs the three entries of a failed open: the error line, the path, a single blank.
+void LogOpenFailure(const char *path);
+
+#endif

@@ -1,0 +1,22 @@
+/* run_mode.h: which of the three roles a run plays, and the command-line tokenizer.
+   main_win32.cpp hands over the command-line tail; RunProgram does the rest. */
+#ifndef PACKWRIGHT_RUN_MODE_H
+#define PACKWRIGHT_RUN_MODE_H
+
+enum RunMode { RUN_BUILDER = 0, RUN_INSTALLER = 1, RUN_COMMAND = 2 };
+
+enum { OWN_PATH_SIZE = 256, ARGUMENT_SIZE = 256 };
+
+extern int g_runMode;
+
+// -1 when `path` cannot be opened for reading, 1 when it is exactly STUB_LENGTH bytes, else 0.
+int IsBareStub(const char *path);
+
+// Moves *pos over whitespace (space, \t, \n, \v, \f, \r), then returns the length of the
+// token that starts there. *pos is left at the token's start.
+int NextToken(const char *text, int *pos);
+
+// Runs the role the command-line tail and the own file choose; returns the exit code.
+int RunProgram(const char *tail);
+
+#endif

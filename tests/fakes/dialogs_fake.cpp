@@ -1,0 +1,59 @@
+/* dialogs_fake.cpp: dialogs that answer from the test's script and record what they showed. */
+#include <string.h>
+
+#include "tests/fakes/fakes.h"
+#include "ui/dialogs.h"
+
+FakeDialogs g_fakeDialogs;
+
+void ResetFakeDialogs()
+{
+    g_fakeDialogs = FakeDialogs();
+}
+
+int ShowMessageDialog(const char *text, int mode)
+{
+    g_fakeDialogs.shown.push_back({ text, mode });
+    if (g_fakeDialogs.messageAnswers.empty())
+        return 0;
+    int answer = g_fakeDialogs.messageAnswers.front();
+    g_fakeDialogs.messageAnswers.pop_front();
+    return answer;
+}
+
+int ChooseFiles(FileList *files, int count)
+{
+    g_fakeDialogs.chooseCounts.push_back(count);
+    if (g_fakeDialogs.chooseResult != 0)
+        return g_fakeDialogs.chooseResult;
+    for (int index : g_fakeDialogs.picks)
+        if (index < count)
+            files->entries[index].selected = 1;
+    return 0;
+}
+
+int RunUsersDialog(const PalmUserSource *)
+{
+    ++g_fakeDialogs.usersDialogRuns;
+    return g_fakeDialogs.userAnswer;
+}
+
+int AskFileName(WindowRef, int save, char *path)
+{
+    strcpy(path, save ? "setup.exe" : "");
+    g_fakeDialogs.fileInitialNames.push_back(path);
+    g_fakeDialogs.fileSaveFlags.push_back(save);
+    if (g_fakeDialogs.fileAnswers.empty())
+        return 0;
+    FakeFileAnswer answer = g_fakeDialogs.fileAnswers.front();
+    g_fakeDialogs.fileAnswers.pop_front();
+    if (!answer.confirmed)
+        return 0;
+    strcpy(path, answer.path.c_str());
+    return 1;
+}
+
+void ShowMessageBox(WindowRef, const char *text, int)
+{
+    g_fakeDialogs.messageBoxes.push_back(text);
+}

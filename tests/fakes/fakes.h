@@ -1,0 +1,54 @@
+/* fakes.h: the scripted stand-ins for the dialogs, Palm Desktop and the host that the
+   unit tests link in place of the Windows side. Reset them at the start of each test. */
+#ifndef PACKWRIGHT_TEST_FAKES_H
+#define PACKWRIGHT_TEST_FAKES_H
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct FakeMessageDialog {
+    std::string text;
+    int mode;
+};
+
+struct FakeFileAnswer {
+    int confirmed;      // AskFileName's result
+    std::string path;   // written to the buffer when confirmed
+};
+
+struct FakeDialogs {
+    std::vector<FakeMessageDialog> shown;     // every ShowMessageDialog, in order
+    std::deque<int> messageAnswers;           // results to give; 0 once used up
+    std::vector<int> picks;                   // indices ChooseFiles marks selected
+    int chooseResult = 0;                     // 0 OK, 1 cancel
+    std::vector<int> chooseCounts;            // the count each ChooseFiles call got
+    int userAnswer = 0;                       // RunUsersDialog's result
+    int usersDialogRuns = 0;
+    std::deque<FakeFileAnswer> fileAnswers;   // AskFileName answers; cancel once used up
+    std::vector<std::string> fileInitialNames;  // buffer content when each dialog opened
+    std::vector<int> fileSaveFlags;
+    std::vector<std::string> messageBoxes;
+};
+extern FakeDialogs g_fakeDialogs;
+void ResetFakeDialogs();
+
+struct FakePalmUser {
+    std::string name;
+    std::string directory;
+};
+
+struct FakePalmDesktop {
+    int locateResult = 0;               // LocatePalmDesktop's result
+    std::vector<FakePalmUser> users;
+    std::vector<std::string> directoryQueries;  // names passed to the directory call
+};
+extern FakePalmDesktop g_fakePalmDesktop;
+void ResetFakePalmDesktop();
+
+// Native host only: the path HostOwnPath reports, and failure of the n-th host call from
+// now (1 = the next one; 0 = none).
+extern std::string g_fakeOwnPath;
+void FakeHostFailCall(int n);
+
+#endif

@@ -1,0 +1,482 @@
+/* driver_win32.cpp: a console program that runs in the same Wine prefix as packwright.exe
+   and works its windows as a person would, one command line on stdin, one answer line on
+   stdout (flushed), for tests/gui/harness.py. It only finds, reads and pokes windows; the
+   tests decide what is right.
+
+   Numbers: window handles in hex, without 0x, as answered; control ids and indices in
+   decimal or 0x-hex. A control id of "." means the window itself. Texts in answers are
+   escaped so that one answer is one line: \r \n \t \\ become two-character sequences.
+
+     wait <timeout_ms> <id> <caption...>  visible top-level window with that exact caption
+                                          and a child of that id -> <hwnd> | timeout
+     owned <timeout_ms> <owner_hwnd>      visible #32770 window owned by owner
+                                          -> <hwnd> <caption> | timeout
+     gone <timeout_ms> <hwnd>             -> gone | timeout, once the window is destroyed
+     text <hwnd> <id>                     -> the text (WM_GETTEXT)
+     class <hwnd> <id>                    -> the window class name
+     visible <hwnd> <id>                  -> 1 | 0
+     rect <hwnd> <id>                     -> left top right bottom, in <hwnd>'s client
+                                             coordinates (the outer rectangle of the control)
+     geom <hwnd>                          -> outer rectangle (screen: l t r b), client origin
+                                             on the screen (x y) and client size (w h)
+     focus <hwnd>                         -> id of the control with the keyboard focus in
+                                             <hwnd>'s thread, or none
+     click <hwnd> <id>                    -> ok (posted BM_CLICK: a modal dialog it opens
+                                             must not block the driver)
+     settext <hwnd> <id> <text...>        -> ok (WM_SETTEXT; a combo box gets it in its edit)
+     close <hwnd>                         -> ok (posted WM_SYSCOMMAND SC_CLOSE: the close box)
+     key <hwnd> escape|enter|tab          -> ok (key down and up posted to the focused control
+                                             of <hwnd>'s thread, as the keyboard queue would)
+     items <hwnd> <id>                    -> the items of a list box or combo box,
+                                             tab-separated
+     selected <hwnd> <id>                 -> indices of the selected list-box items
+     select <hwnd> <id> <index...>        -> ok (LB_SETSEL for multiple selection, else
+                                             LB_SETCURSEL)
+     dblclick <hwnd> <id> <index>         -> ok (LB_SETCURSEL, then LBN_DBLCLK to the parent)
+     hold <path>                          -> ok: opens the file for reading, sharing
+                                             reading only, and keeps it open (a program that
+                                             denies others writing)
+     release                              -> ok: closes every held file
+     quit                                 -> bye, and the driver ends
+   Any fault answers "error <reason>". */
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { LINE_SIZE = 4096, TEXT_SIZE = 20000, POLL_MS = 25, HUNG_MS = 5000 };
+
+// Sent messages give up on a hung program, so a hung program fails its test instead of
+// stopping the driver.
+static LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, HUNG_MS, &result);
+    return (LRESULT)result;
+}
+
+static LRESULT AskWide(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, HUNG_MS, &result);
+    return (LRESULT)result;
+}
+
+static void Answer(const char *text)
+{
+    fputs(text, stdout);
+    fputs("\n", stdout);
+    fflush(stdout);
+}
+
+// Answers `raw` with the escapes of the file header, so embedded line ends stay one line.
+static void AnswerEscaped(const char *raw)
+{
+    static char escaped[TEXT_SIZE * 2 + 1];
+    int out = 0;
+    for (const char *p = raw; *p && out < TEXT_SIZE * 2 - 2; ++p) {
+        char code = 0;
+        switch (*p) {
+        case '\r': code = 'r'; break;
+        case '\n': code = 'n'; break;
+        case '\t': code = 't'; break;
+        case '\\': code = '\\'; break;
+        }
+        if (code) {
+            escaped[out++] = '\\';
+            escaped[out++] = code;
+        } else {
+            escaped[out++] = *p;
+        }
+    }
+    escaped[out] = 0;
+    Answer(escaped);
+}
+
+static void AnswerHandle(HWND window)
+{
+    char line[32];
+    wsprintfA(line, "%lx", (unsigned long)(UINT_PTR)window);
+    Answer(line);
+}
+
+// Splits off the next blank-separated word of *cursor; empty at the end of the line.
+static char *NextWord(char **cursor)
+{
+    char *p = *cursor;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    char *word = p;
+    while (*p && *p != ' ' && *p != '\t')
+        ++p;
+    if (*p)
+        *p++ = 0;
+    *cursor = p;
+    return word;
+}
+
+// The rest of the line after one separating blank, kept as typed.
+static char *RestOfLine(char **cursor)
+{
+    char *p = *cursor;
+    if (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+static HWND ParseHandle(const char *word)
+{
+    return (HWND)(UINT_PTR)strtoul(word, NULL, 16);
+}
+
+// The control `idWord` of `window`, or the window itself for ".". Null when there is none.
+static HWND ParseControl(HWND window, const char *idWord)
+{
+    if (!IsWindow(window))
+        return NULL;
+    if (strcmp(idWord, ".") == 0)
+        return window;
+    return GetDlgItem(window, (int)strtol(idWord, NULL, 0));
+}
+
+struct CaptionSearch {
+    const char *caption;
+    int controlId;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchCaption(HWND window, LPARAM lParam)
+{
+    CaptionSearch *search = (CaptionSearch *)lParam;
+    char caption[512];
+    if (!IsWindowVisible(window))
+        return TRUE;
+    GetWindowTextA(window, caption, sizeof caption);
+    if (strcmp(caption, search->caption) != 0 || !GetDlgItem(window, search->controlId))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+struct OwnerSearch {
+    HWND owner;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchOwned(HWND window, LPARAM lParam)
+{
+    OwnerSearch *search = (OwnerSearch *)lParam;
+    char className[64];
+    if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != search->owner)
+        return TRUE;
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, "#32770") != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+static void WaitCaption(char *args)
+{
+    DWORD timeout = strtoul(NextWord(&args), NULL, 0);
+    CaptionSearch search = { NULL, (int)strtol(NextWord(&args), NULL, 0), NULL };
+    search.caption = RestOfLine(&args);
+    DWORD start = GetTickCount();
+    for (;;) {
+        EnumWindows(MatchCaption, (LPARAM)&search);
+        if (search.found)
+            return AnswerHandle(search.found);
+        if (GetTickCount() - start >= timeout)
+            return Answer("timeout");
+        Sleep(POLL_MS);
+    }
+}
+
+static void WaitOwned(char *args)
+{
+    DWORD timeout = strtoul(NextWord(&args), NULL, 0);
+    OwnerSearch search = { ParseHandle(NextWord(&args)), NULL };
+    DWORD start = GetTickCount();
+    for (;;) {
+        EnumWindows(MatchOwned, (LPARAM)&search);
+        if (search.found) {
+            char caption[512];
+            char line[600];
+            GetWindowTextA(search.found, caption, sizeof caption);
+            wsprintfA(line, "%lx ", (unsigned long)(UINT_PTR)search.found);
+            fputs(line, stdout);
+            return AnswerEscaped(caption);
+        }
+        if (GetTickCount() - start >= timeout)
+            return Answer("timeout");
+        Sleep(POLL_MS);
+    }
+}
+
+static void WaitGone(char *args)
+{
+    DWORD timeout = strtoul(NextWord(&args), NULL, 0);
+    HWND window = ParseHandle(NextWord(&args));
+    DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start >= timeout)
+            return Answer("timeout");
+        Sleep(POLL_MS);
+    }
+    Answer("gone");
+}
+
+static void ReadText(HWND control)
+{
+    static char text[TEXT_SIZE];
+    text[0] = 0;
+    // WM_GETTEXT crosses the process boundary; Wine copies the ANSI text back unchanged.
+    Ask(control, WM_GETTEXT, sizeof text, (LPARAM)text);
+    AnswerEscaped(text);
+}
+
+static void ReadRect(HWND window, HWND control)
+{
+    RECT box;
+    char line[96];
+    GetWindowRect(control, &box);
+    MapWindowPoints(HWND_DESKTOP, window, (POINT *)&box, 2);
+    wsprintfA(line, "%ld %ld %ld %ld", box.left, box.top, box.right, box.bottom);
+    Answer(line);
+}
+
+static void ReadGeometry(HWND window)
+{
+    RECT outer;
+    RECT client;
+    POINT origin = { 0, 0 };
+    char line[128];
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    wsprintfA(line, "%ld %ld %ld %ld %ld %ld %ld %ld", outer.left, outer.top, outer.right,
+              outer.bottom, origin.x, origin.y, client.right, client.bottom);
+    Answer(line);
+}
+
+static HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info;
+    memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info))
+        return NULL;
+    return info.hwndFocus;
+}
+
+static void ReadFocus(HWND window)
+{
+    HWND focus = FocusOf(window);
+    char line[32];
+    if (!focus)
+        return Answer("none");
+    wsprintfA(line, "%d", GetDlgCtrlID(focus));
+    Answer(line);
+}
+
+// A combo box keeps its typed text in the edit inside it (the file dialogs' name field).
+static void SetText(HWND control, const char *text)
+{
+    HWND edit = FindWindowExA(control, NULL, "Edit", NULL);
+    Ask(edit ? edit : control, WM_SETTEXT, 0, (LPARAM)text);
+    Answer("ok");
+}
+
+// Posts the pair a keyboard press queues, to the control that has the focus, so the modal
+// loop's dialog-message handling sees it the way it sees a typed key (Escape -> IDCANCEL).
+static void PressKey(HWND window, const char *keyName)
+{
+    static const struct { const char *name; UINT key; } keys[] = {
+        { "escape", VK_ESCAPE }, { "enter", VK_RETURN }, { "tab", VK_TAB } };
+    UINT key = 0;
+    for (const auto &row : keys)
+        if (strcmp(row.name, keyName) == 0)
+            key = row.key;
+    if (!key)
+        return Answer("error unknown key");
+    HWND target = FocusOf(window);
+    if (!target)
+        target = window;
+    LPARAM scan = (LPARAM)MapVirtualKeyA(key, MAPVK_VK_TO_VSC) << 16;
+    PostMessageA(target, WM_KEYDOWN, key, scan | 1);
+    PostMessageA(target, WM_KEYUP, key, scan | 1 | (1UL << 30) | (1UL << 31));
+    Answer("ok");
+}
+
+struct ItemMessages {
+    UINT count;
+    UINT length;
+    UINT text;
+};
+
+// Items are asked for in UTF-16: an ANSI LB_GETTEXT across processes returns wide
+// characters under Wine. Converted to the ANSI code page for the answer.
+static void ReadItems(HWND list)
+{
+    static const ItemMessages listBox = { LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT };
+    static const ItemMessages comboBox = { CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT };
+    static char joined[TEXT_SIZE];
+    char className[64];
+    GetClassNameA(list, className, sizeof className);
+    const ItemMessages &ask = strcmp(className, "ComboBox") == 0 ? comboBox : listBox;
+    int count = (int)AskWide(list, ask.count, 0, 0);
+    int used = 0;
+    joined[0] = 0;
+    for (int i = 0; i < count; ++i) {
+        WCHAR item[512];
+        char ansi[1024];
+        int length = (int)AskWide(list, ask.length, i, 0);
+        if (length < 0 || length >= 512)
+            return Answer("error item too long");
+        AskWide(list, ask.text, i, (LPARAM)item);
+        int bytes = WideCharToMultiByte(CP_ACP, 0, item, length, ansi, sizeof ansi - 1, NULL, NULL);
+        ansi[bytes] = 0;
+        if (used + bytes + 2 >= TEXT_SIZE)
+            return Answer("error too many items");
+        if (i > 0)
+            joined[used++] = '\t';
+        memcpy(joined + used, ansi, bytes + 1);
+        used += bytes;
+    }
+    // Tabs inside an item would be indistinguishable from the separators; names have none.
+    Answer(joined);
+}
+
+static void ReadSelected(HWND list)
+{
+    char line[LINE_SIZE];
+    int used = 0;
+    int count = (int)Ask(list, LB_GETCOUNT, 0, 0);
+    line[0] = 0;
+    for (int i = 0; i < count && used < LINE_SIZE - 16; ++i)
+        if (Ask(list, LB_GETSEL, i, 0) > 0)
+            used += wsprintfA(line + used, used ? " %d" : "%d", i);
+    Answer(line);
+}
+
+static void SelectItems(HWND list, char *args)
+{
+    LONG style = GetWindowLongA(list, GWL_STYLE);
+    if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+        Ask(list, LB_SETSEL, FALSE, -1);
+        for (char *word = NextWord(&args); *word; word = NextWord(&args))
+            Ask(list, LB_SETSEL, TRUE, strtol(word, NULL, 0));
+    } else {
+        Ask(list, LB_SETCURSEL, strtol(NextWord(&args), NULL, 0), 0);
+    }
+    Answer("ok");
+}
+
+// Posted, not sent: the parent may open a modal dialog in answer to the double click.
+static void DoubleClick(HWND list, char *args)
+{
+    Ask(list, LB_SETCURSEL, strtol(NextWord(&args), NULL, 0), 0);
+    PostMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK),
+                 (LPARAM)list);
+    Answer("ok");
+}
+
+enum { MAX_HELD = 16 };
+static HANDLE g_held[MAX_HELD];
+static int g_heldCount;
+
+static void HoldFile(const char *path)
+{
+    if (g_heldCount == MAX_HELD)
+        return Answer("error too many held files");
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return Answer("error cannot open file");
+    g_held[g_heldCount++] = file;
+    Answer("ok");
+}
+
+static void ReleaseFiles(void)
+{
+    while (g_heldCount > 0)
+        CloseHandle(g_held[--g_heldCount]);
+    Answer("ok");
+}
+
+// Runs one command line; returns 0 after "quit".
+static int RunCommand(char *line)
+{
+    char *args = line;
+    const char *command = NextWord(&args);
+    if (strcmp(command, "quit") == 0) {
+        Answer("bye");
+        return 0;
+    }
+    if (strcmp(command, "wait") == 0)
+        return WaitCaption(args), 1;
+    if (strcmp(command, "owned") == 0)
+        return WaitOwned(args), 1;
+    if (strcmp(command, "gone") == 0)
+        return WaitGone(args), 1;
+    if (strcmp(command, "hold") == 0)
+        return HoldFile(RestOfLine(&args)), 1;
+    if (strcmp(command, "release") == 0)
+        return ReleaseFiles(), 1;
+
+    HWND window = ParseHandle(NextWord(&args));
+    if (!IsWindow(window))
+        return Answer("error no such window"), 1;
+    if (strcmp(command, "geom") == 0)
+        return ReadGeometry(window), 1;
+    if (strcmp(command, "focus") == 0)
+        return ReadFocus(window), 1;
+    if (strcmp(command, "close") == 0) {
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return Answer("ok"), 1;
+    }
+    if (strcmp(command, "key") == 0)
+        return PressKey(window, NextWord(&args)), 1;
+
+    HWND control = ParseControl(window, NextWord(&args));
+    if (!control)
+        return Answer("error no such control"), 1;
+    if (strcmp(command, "text") == 0)
+        ReadText(control);
+    else if (strcmp(command, "class") == 0) {
+        char className[128];
+        GetClassNameA(control, className, sizeof className);
+        Answer(className);
+    } else if (strcmp(command, "visible") == 0)
+        Answer(IsWindowVisible(control) ? "1" : "0");
+    else if (strcmp(command, "rect") == 0)
+        ReadRect(window, control);
+    else if (strcmp(command, "click") == 0) {
+        PostMessageA(control, BM_CLICK, 0, 0);
+        Answer("ok");
+    } else if (strcmp(command, "settext") == 0)
+        SetText(control, RestOfLine(&args));
+    else if (strcmp(command, "items") == 0)
+        ReadItems(control);
+    else if (strcmp(command, "selected") == 0)
+        ReadSelected(control);
+    else if (strcmp(command, "select") == 0)
+        SelectItems(control, args);
+    else if (strcmp(command, "dblclick") == 0)
+        DoubleClick(control, args);
+    else
+        Answer("error unknown command");
+    return 1;
+}
+
+int main(void)
+{
+    static char line[LINE_SIZE];
+    while (fgets(line, sizeof line, stdin)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (!RunCommand(line))
+            break;
+    }
+    return 0;
+}

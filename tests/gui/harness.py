@@ -1,0 +1,346 @@
+"""harness.py: one Xvfb display, one fresh Wine prefix and one driver.exe for a GUI test run,
+and the helpers the tests use to start packwright.exe and work its windows through the
+driver. Every wait has a timeout, so a hung program fails its test instead of the run.
+Python 3 standard library only."""
+import os
+import queue
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+STARTUP_TIMEOUT = 120     # seconds for Xvfb and wineboot together
+ANSWER_MARGIN = 10        # seconds the driver may take beyond the wait it was asked for
+DEFAULT_WAIT_MS = 15000   # how long a window may take to appear (the first start is slow)
+EXIT_TIMEOUT = 15         # seconds a program may take to end after its last dialog closed
+
+# Message boxes keep their text in a static control of this id.
+MESSAGE_BOX_TEXT_ID = 0xFFFF
+
+
+class HarnessError(Exception):
+    """A test expectation or a harness step failed; the message says what was seen."""
+
+
+def win_path(path):
+    """The Windows name of a Linux path: the prefix maps drive Z: to the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def _unescape(text):
+    out = []
+    i = 0
+    codes = {"r": "\r", "n": "\n", "t": "\t", "\\": "\\"}
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in codes:
+            out.append(codes[text[i + 1]])
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def _kill_group(process):
+    """Ends a process started in a session of its own, with everything it started."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+class Program:
+    """One run of a Windows program under Wine; Wine's exit status is the program's."""
+
+    def __init__(self, process, name):
+        self.process = process
+        self.name = name
+
+    def exit_code(self, timeout=EXIT_TIMEOUT):
+        """Waits for the program to end and returns its exit code; kills it and fails on timeout."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            _kill_group(self.process)
+            raise HarnessError("%s still running after %s s" % (self.name, timeout))
+
+    def running(self):
+        return self.process.poll() is None
+
+    def kill(self):
+        _kill_group(self.process)
+
+
+class Session:
+    """The display, the prefix, the wineserver and the driver, kept for one test run.
+
+    build_dir holds packwright.exe and driver.exe. screenshot_dir, when given, receives PNGs.
+    """
+
+    def __init__(self, build_dir, screenshot_dir=None):
+        self.build_dir = os.path.abspath(build_dir)
+        self.screenshot_dir = screenshot_dir
+        self.packwright = os.path.join(self.build_dir, "packwright.exe")
+        self.driver_exe = os.path.join(self.build_dir, "driver.exe")
+        for path in (self.packwright, self.driver_exe):
+            if not os.path.isfile(path):
+                raise HarnessError("missing %s" % path)
+        self.root = tempfile.mkdtemp(prefix="packwright-gui-")
+        self.prefix = os.path.join(self.root, "prefix")
+        self.xvfb = None
+        self.driver = None
+        self.answers = None
+        self.programs = []
+        self.windows = []
+        self.env = None
+
+    # --- the run's furniture -------------------------------------------------------------
+
+    def start(self):
+        self._start_display()
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree=d;mshtml=d",
+            "WINEARCH": "win32",
+            "DISPLAY": self.display,
+            "LC_ALL": "C.UTF-8",
+        })
+        os.makedirs(self.prefix)
+        self._quiet(["wineserver", "-p"], 30)
+        self._quiet(["wineboot", "-i"], STARTUP_TIMEOUT)
+        # A crash must end the program with its exception code, not wait in a dialog.
+        self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v",
+                     "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], 60)
+        self._start_driver()
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 30
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.time()
+            if remaining <= 0 or self.xvfb.poll() is not None:
+                os.close(read_end)
+                raise HarnessError("Xvfb did not start")
+            ready, _, _ = select.select([read_end], [], [], remaining)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def _quiet(self, command, timeout):
+        result = subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=timeout)
+        if result.returncode != 0 and command[0] != "wineboot":
+            raise HarnessError("%s ended with %d" % (" ".join(command), result.returncode))
+
+    def _start_driver(self):
+        self.driver = subprocess.Popen(
+            ["wine", self.driver_exe], env=self.env, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read_answers, args=(self.driver.stdout, self.answers),
+                         daemon=True).start()
+
+    @staticmethod
+    def _read_answers(stream, answers):
+        for raw in stream:
+            answers.put(raw.decode("cp1252", errors="replace").rstrip("\r\n"))
+        answers.put(None)
+
+    def close(self):
+        """Ends everything the run started; safe to call more than once."""
+        for program in self.programs:
+            program.kill()
+        self.programs = []
+        if self.driver is not None:
+            try:
+                self.driver.stdin.write(b"quit\n")
+                self.driver.stdin.flush()
+                self.driver.wait(timeout=5)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+            _kill_group(self.driver)
+            self.driver = None
+        if self.env is not None:
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.xvfb is not None:
+            _kill_group(self.xvfb)
+            self.xvfb = None
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # --- programs --------------------------------------------------------------------------
+
+    def temp_dir(self, name):
+        """A fresh folder for one test, removed with the run."""
+        return tempfile.mkdtemp(prefix=name + "-", dir=self.root)
+
+    def copy_program(self, folder, name="packwright.exe"):
+        """Copies the bare program into `folder`; returns the copy's path."""
+        target = os.path.join(folder, name)
+        shutil.copyfile(self.packwright, target)
+        return target
+
+    def start_program(self, exe, args=(), cwd=None):
+        """Starts `exe` (a Linux path) under Wine with `args` as its command line."""
+        process = subprocess.Popen(
+            ["wine", exe] + list(args), env=self.env, cwd=cwd or os.path.dirname(exe),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        program = Program(process, os.path.basename(exe))
+        self.programs.append(program)
+        return program
+
+    def end_test(self):
+        """Kills what a test left running and waits for its windows to go, so that the next
+        test cannot find them."""
+        for program in self.programs:
+            program.kill()
+        self.programs = []
+        for window in self.windows:
+            try:
+                self.command("gone 5000 %s" % window, 5)
+            except HarnessError:
+                pass
+        self.windows = []
+        self.command("release")
+
+    # --- the driver ------------------------------------------------------------------------
+
+    def command(self, line, wait_seconds=0):
+        """Sends one driver command and returns its answer line; fails on "error ..."."""
+        if self.driver is None or self.driver.poll() is not None:
+            raise HarnessError("the driver is not running")
+        self.driver.stdin.write(line.encode("cp1252") + b"\n")
+        self.driver.stdin.flush()
+        try:
+            answer = self.answers.get(timeout=wait_seconds + ANSWER_MARGIN)
+        except queue.Empty:
+            # A driver stuck on a hung window is replaced, so later tests still run.
+            _kill_group(self.driver)
+            self._start_driver()
+            raise HarnessError("driver gave no answer to %r" % line)
+        if answer is None:
+            raise HarnessError("the driver ended while answering %r" % line)
+        if answer.startswith("error"):
+            raise HarnessError("driver: %s (for %r)" % (answer, line))
+        return answer
+
+    def wait_window(self, caption, control_id, timeout_ms=DEFAULT_WAIT_MS):
+        """The handle of a visible top-level window `caption` with child `control_id`."""
+        answer = self.command("wait %d %d %s" % (timeout_ms, control_id, caption),
+                              timeout_ms / 1000)
+        if answer == "timeout":
+            raise HarnessError("no window %r with control %d within %d ms"
+                               % (caption, control_id, timeout_ms))
+        self.windows.append(answer)
+        return answer
+
+    def wait_dialog(self, timeout_ms=DEFAULT_WAIT_MS):
+        """The program's message dialog (caption "Packwright", text area 1003)."""
+        return self.wait_window("Packwright", 1003, timeout_ms)
+
+    def wait_owned(self, owner, timeout_ms=DEFAULT_WAIT_MS):
+        """(handle, caption) of a visible dialog-class window owned by `owner`: a file
+        dialog or a message box."""
+        answer = self.command("owned %d %s" % (timeout_ms, owner), timeout_ms / 1000)
+        if answer == "timeout":
+            raise HarnessError("no dialog owned by %s within %d ms" % (owner, timeout_ms))
+        window, _, caption = answer.partition(" ")
+        self.windows.append(window)
+        return window, _unescape(caption)
+
+    def gone(self, window, timeout_ms=5000):
+        return self.command("gone %d %s" % (timeout_ms, window), timeout_ms / 1000) == "gone"
+
+    def text(self, window, control="."):
+        return _unescape(self.command("text %s %s" % (window, control)))
+
+    def class_name(self, window, control="."):
+        return self.command("class %s %s" % (window, control))
+
+    def visible(self, window, control):
+        return self.command("visible %s %s" % (window, control)) == "1"
+
+    def rect(self, window, control):
+        """(left, top, right, bottom) of a control in the window's client coordinates."""
+        return tuple(int(v) for v in self.command("rect %s %s" % (window, control)).split())
+
+    def geometry(self, window):
+        """((left, top, right, bottom) on the screen, (x, y) of the client origin on the
+        screen, (width, height) of the client area)."""
+        v = [int(n) for n in self.command("geom %s" % window).split()]
+        return tuple(v[0:4]), tuple(v[4:6]), tuple(v[6:8])
+
+    def focus(self, window):
+        answer = self.command("focus %s" % window)
+        return None if answer == "none" else int(answer)
+
+    def click(self, window, control):
+        self.command("click %s %s" % (window, control))
+
+    def set_text(self, window, control, text):
+        self.command("settext %s %s %s" % (window, control, text))
+
+    def close_box(self, window):
+        self.command("close %s" % window)
+
+    def key(self, window, name):
+        self.command("key %s %s" % (window, name))
+
+    def items(self, window, control):
+        answer = self.command("items %s %s" % (window, control))
+        return answer.split("\t") if answer else []
+
+    def selected(self, window, control):
+        return [int(v) for v in self.command("selected %s %s" % (window, control)).split()]
+
+    def select(self, window, control, *indices):
+        self.command("select %s %s %s" % (window, control, " ".join(str(i) for i in indices)))
+
+    def double_click(self, window, control, index):
+        self.command("dblclick %s %s %d" % (window, control, index))
+
+    def hold(self, path):
+        """Keeps `path` (a Linux path) open in the driver, denying others writing."""
+        self.command("hold %s" % win_path(path))
+
+    def release(self):
+        self.command("release")
+
+    # --- pictures --------------------------------------------------------------------------
+
+    def screenshot(self, name):
+        """Saves the whole display as <screenshot_dir>/<name>.png, when screenshots are on."""
+        if not self.screenshot_dir:
+            return None
+        os.makedirs(self.screenshot_dir, exist_ok=True)
+        target = os.path.join(self.screenshot_dir, name + ".png")
+        time.sleep(0.5)  # let the dialog finish painting
+        subprocess.run(["import", "-window", "root", "-display", self.display, target],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
+                       check=True)
+        return target

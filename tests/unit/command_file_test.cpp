@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include "builder/command_file.h"
+#include "payload/setup_format.h"
+#include "tests/unit/test_support.h"
+
+using namespace testing_support;
+
+TEST(LookupKeyword, MatchesWholeCaseSensitiveKeywordsOnly)
+{
+    const struct { const char *token; int value; } cases[] = {
+        { "~LICENSE", 1 }, { "~INFORMATION", 2 }, { "~AGREE", 3 }, { "~ADD", 4 },
+        { "~ADDX", -1 }, { "~add", -1 }, { "~ADD ", -1 }, { "", -1 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.value, LookupKeyword(c.token)) << c.token;
+}
+
+// Every line ReadCommandLine gives for `bytes`: its classification and content.
+static std::vector<std::pair<int, std::string>> ReadAll(const std::string &bytes)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("commands.txt"), bytes);
+    FILE *file = fopen(folder.File("commands.txt").c_str(), "rb");
+    std::vector<std::pair<int, std::string>> lines;
+    char line[COMMAND_LINE_SIZE];
+    int current;
+    while ((current = ReadCommandLine(line, file)) != COMMAND_END)
+        lines.push_back({ current, line });
+    fclose(file);
+    return lines;
+}
+
+TEST(ReadCommandLine, ReadsAsTextModeDoes)
+{
+    using Lines = std::vector<std::pair<int, std::string>>;
+    const int T = COMMAND_TEXT;
+    EXPECT_EQ((Lines{ { 1, "  ~LICENSE extra\n" }, { T, "text\n" }, { T, "\n" }, { 4, "~ADD" } }),
+              ReadAll("  ~LICENSE extra\r\ntext\r\n\r\n~ADD"));
+    EXPECT_EQ((Lines{ { T, "a\rb\n" }, { T, "c\r" } }), ReadAll("a\rb\r\nc\r"));
+    EXPECT_EQ((Lines{ { 2, "~INFORMATION\n" }, { T, "before" } }),
+              ReadAll("~INFORMATION\nbefore\x1a~ADD\nafter\n"));
+}
+
+TEST(ReadCommandLine, SplitsLongLinesInto511CharacterPieces)
+{
+    std::string longLine = std::string(511, 'a') + "~ADD\n";
+    auto lines = ReadAll(longLine);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(std::string(511, 'a'), lines[0].second);
+    EXPECT_EQ(4, lines[1].first) << "the second piece is a line of its own";
+}
+
+TEST(ReadCommandLine, ANulEndsTheLinesContent)
+{
+    auto lines = ReadAll(std::string("~ADD\0 ignored\nnext\n", 19));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(4, lines[0].first);
+    EXPECT_EQ("~ADD", lines[0].second);
+    EXPECT_EQ("next\n", lines[1].second);
+}
+
+struct Compiled {
+    int result;
+    std::string setup;
+    std::string log;
+};
+
+// Compiles `commands` in a scratch folder holding the files given (name, bytes) and a
+// setup that starts as the stub (unless startWithStub is false).
+static Compiled Compile(const std::string &commands,
+                        const std::vector<std::pair<std::string, std::string>> &files = {},
+                        bool startWithStub = true)
+{
+    ScratchFolder folder;
+    for (const auto &file : files)
+        WriteBytes(folder.File(file.first), file.second);
+    if (startWithStub)
+        WriteBytes(folder.File("setup.exe"), Stub());
+    WriteBytes(folder.File("commands.txt"), commands);
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    ClearMessageLog();
+    Compiled compiled;
+    compiled.result = CompileCommandFile("setup.exe", "commands.txt");
+    std::filesystem::current_path(before);
+    compiled.setup = std::filesystem::exists(folder.File("setup.exe")) ? ReadBytes(folder.File("setup.exe")) : "<none>";
+    compiled.log = Log();
+    return compiled;
+}
+
+TEST(CompileCommandFile, AppendsSectionsInOrder)
+{
+    Compiled c = Compile("ignored before any keyword\n"
+                         "~LICENSE\nLine one\r\n\r\n  indented\n"
+                         "~AGREE\nagree text leaves no trace\n"
+                         "~ADD\n  one.prc  two.prc\n\n~ADDX is text\n"
+                         "~INFORMATION\nlast line without feed",
+                         { { "one.prc", "ONE" }, { "two.prc", "TWO" }, { "~ADDX", "X" } });
+    EXPECT_EQ(0, c.result);
+    EXPECT_EQ(Stub() + Record(REC_LICENSE, "", "Line one\n\n  indented\n") + Record(REC_FILE, "one.prc", "ONE") +
+                  Record(REC_FILE, "~ADDX", "X") + Record(REC_INFORMATION, "", "last line without feed"),
+              c.setup);
+    EXPECT_EQ("one.prc (added)\r\r\n~ADDX (added)\r\r\n", c.log);
+}
+
+TEST(CompileCommandFile, EdgeCasesOfSections)
+{
+    const struct { const char *what; std::string commands; std::string payload; } cases[] = {
+        { "no keyword lines", "just text\n", "" },
+        { "licence directly followed by ~ADD", "~LICENSE\n~ADD\n", Record(REC_LICENSE, "", "") },
+        { "empty line starts the text", "~LICENSE\n\nx\n", Record(REC_LICENSE, "", "\nx\n") },
+        { "Ctrl-Z before ~ADD", "~INFORMATION\ni\n\x1a~ADD\nfile.prc\n", Record(REC_INFORMATION, "", "i\n") },
+        { "sections repeat", "~INFORMATION\na\n~INFORMATION\nb\n",
+          Record(REC_INFORMATION, "", "a\n") + Record(REC_INFORMATION, "", "b\n") },
+    };
+    for (const auto &c : cases) {
+        Compiled compiled = Compile(c.commands, { { "file.prc", "F" } });
+        EXPECT_EQ(0, compiled.result) << c.what;
+        EXPECT_EQ(Stub() + c.payload, compiled.setup) << c.what;
+    }
+}
+
+TEST(CompileCommandFile, KeepsOnlyLinesThatStillFitTheSectionText)
+{
+    std::string commands = "~LICENSE\n";
+    std::string kept;
+    for (int i = 0; i < 90; ++i) {
+        std::string line = std::string(59, 'a' + i % 26) + "\n";
+        commands += line;
+        if (i < 83)
+            kept += line;
+    }
+    commands += "short\n";  // 6 bytes still fit the 20 left
+    Compiled c = Compile(commands);
+    EXPECT_EQ(Stub() + Record(REC_LICENSE, "", kept + "short\n"), c.setup);
+}
+
+TEST(CompileCommandFile, AFileThatCannotBeAddedEndsItsSectionOnly)
+{
+    Compiled c = Compile("~ADD\nmissing.prc\nafter.prc\n~ADD\nagain.prc\n",
+                         { { "after.prc", "A" }, { "again.prc", "G" } });
+    EXPECT_EQ(0, c.result);
+    EXPECT_EQ(Stub() + Record(REC_FILE, "again.prc", "G"), c.setup);
+    EXPECT_EQ("Packwright Error - Could not open file.\r\r\nmissing.prc\r\r\n \r\r\nagain.prc (added)\r\r\n", c.log);
+}
+
+TEST(CompileCommandFile, ASetupThatNamesNoFileIsCreated)
+{
+    EXPECT_EQ(Record(REC_LICENSE, "", "L\n"), Compile("~LICENSE\nL\n", {}, false).setup);
+    EXPECT_EQ("", Compile("~ADD\nmissing.prc\n", {}, false).setup);
+}
+
+TEST(CompileCommandFile, PassesNamesWithBytesAbove127Whole)
+{
+    Compiled c = Compile("~ADD\nCaf\xe9.prc\n", { { "Caf\xe9.prc", "C" } });
+    EXPECT_EQ(Stub() + Record(REC_FILE, "Caf\xe9.prc", "C"), c.setup);
+}
+
+TEST(CompileCommandFile, AnUnopenableCommandFileFails)
+{
+    ClearMessageLog();
+    EXPECT_EQ(-1, CompileCommandFile("setup.exe", "no/such/commands.txt"));
+}
+
+TEST(CompileCommandFile, AnUnopenableSetupSkipsTheTextSectionAndGoesOn)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("commands.txt"), "~LICENSE\nlicence\n~ADD\nx.prc\n~INFORMATION\ninfo\n");
+    std::string setup = folder.File("missing-folder") + "/setup.exe";
+    ClearMessageLog();
+    EXPECT_EQ(0, CompileCommandFile(setup.c_str(), folder.File("commands.txt").c_str()));
+    const std::string failure = "Packwright Error - Could not open file.\r\r\n" + setup + "\r\r\n \r\r\n";
+    EXPECT_EQ(failure + failure + failure, Log()) << "once per section, the ~ADD line's own included";
+}

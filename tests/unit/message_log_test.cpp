@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "startup/message_log.h"
+
+TEST(MessageLog, KeepsEntriesThatFitAndDropsOthers)
+{
+    const struct { int length; bool kept; } cases[] = { { 0, true }, { 4996, true }, { 4997, false } };
+    for (const auto &c : cases) {
+        ClearMessageLog();
+        LogMessage(std::string(c.length, 'x').c_str());
+        EXPECT_EQ(c.kept, g_messageLog.used != 0) << "entry of " << c.length << " bytes";
+    }
+}
+
+TEST(MessageLog, SeparatesEntriesWithTwoReturnsAndALineFeed)
+{
+    ClearMessageLog();
+    LogMessage("one");
+    LogMessage("");
+    LogMessage("two");
+    EXPECT_STREQ("one\r\r\n\r\r\ntwo\r\r\n", g_messageLog.text);
+    EXPECT_EQ(15u, g_messageLog.used);
+}
+
+TEST(MessageLog, AFullLogDropsEvenEmptyEntriesButTerminatesInItsLastByte)
+{
+    ClearMessageLog();
+    LogMessage(std::string(4996, 'x').c_str());
+    EXPECT_EQ(4999u, g_messageLog.used);
+    EXPECT_EQ('\0', g_messageLog.text[4999]);
+    LogMessage("");
+    EXPECT_EQ(4999u, g_messageLog.used);
+}
+
+TEST(MessageLog, AShortEntryStillFitsAfterALongOneWasDropped)
+{
+    ClearMessageLog();
+    LogMessage(std::string(4000, 'x').c_str());
+    LogMessage(std::string(1000, 'y').c_str());
+    LogMessage("ok");
+    EXPECT_EQ(std::string(4000, 'x') + "\r\r\nok\r\r\n", g_messageLog.text);
+}
+
+TEST(MessageLog, AnOpenFailureIsThreeEntries)
+{
+    ClearMessageLog();
+    LogOpenFailure("C:\\dir\\App.prc");
+    EXPECT_STREQ("Packwright Error - Could not open file.\r\r\nC:\\dir\\App.prc\r\r\n \r\r\n",
+                 g_messageLog.text);
+}

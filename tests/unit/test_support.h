@@ -1,0 +1,82 @@
+/* test_support.h: scratch folders and setup bytes built by hand for the unit tests, so
+   that a mistake shared by the writer and the reader cannot hide. */
+#ifndef PACKWRIGHT_TEST_SUPPORT_H
+#define PACKWRIGHT_TEST_SUPPORT_H
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <random>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "payload/setup_format.h"
+#include "startup/message_log.h"
+
+namespace testing_support {
+
+// A fresh, empty folder for one test, removed when it goes out of scope.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder()
+    {
+        static int serial;
+        static const unsigned run = std::random_device()();
+        path = std::filesystem::temp_directory_path() /
+               ("packwright-test-" + std::to_string(run) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::string File(const std::string &name) const { return path.string() + "/" + name; }
+};
+
+inline void WriteBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+inline std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline std::string Int32(int32_t value)
+{
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = (char)(((uint32_t)value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A 272-byte header: name padded with zeros, length, type, two zero words.
+inline std::string Header(int32_t type, const std::string &name, int32_t length)
+{
+    std::string bytes = name;
+    bytes.resize(256, '\0');
+    return bytes + Int32(length) + Int32(type) + Int32(0) + Int32(0);
+}
+
+inline std::string Record(int32_t type, const std::string &name, const std::string &data)
+{
+    return Header(type, name, (int32_t)data.size()) + data;
+}
+
+// Stand-in program bytes: the payload starts after exactly STUB_LENGTH of them.
+inline std::string Stub()
+{
+    return std::string(STUB_LENGTH, 'M');
+}
+
+inline std::string Log()
+{
+    return std::string(g_messageLog.text);
+}
+
+}  // namespace testing_support
+
+#endif

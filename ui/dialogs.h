@@ -1,0 +1,39 @@
+/* dialogs.h: what the portable code asks of the user. The *_win32.cpp files in ui/ show
+   the real dialogs; tests/fakes/dialogs_fake.cpp answers from a script. Every dialog is
+   modal; the calls return when the user has answered. */
+#ifndef PACKWRIGHT_DIALOGS_H
+#define PACKWRIGHT_DIALOGS_H
+
+#include "payload/setup_format.h"
+
+struct PalmUserSource;
+
+// A window handle as the portable code passes it on; null means no owner.
+typedef void *WindowRef;
+
+enum MessageDialogMode {
+    MODE_LICENSE = 1,  // "&Agree" / "E&xit"; equals REC_LICENSE
+    MODE_NOTICE = 2,   // a lone centred "OK"; equals REC_INFORMATION
+    MODE_BUILDER = 5   // "&Done" and "&New Setup" / "&Add File"
+};
+
+// Shows `text` (kept by pointer; shown again after each builder press) in IDD_MESSAGE.
+// 0 when closed with button 1, 1 with button 2, Escape or the close box.
+int ShowMessageDialog(const char *text, int mode);
+
+// Lists entries 0..count-1 and sets `selected` on the picked ones.
+// 0 when closed with OK (something picked), 1 when cancelled.
+int ChooseFiles(FileList *files, int count);
+
+// Lists the Palm Desktop users of `source`. The chosen index, or -1 when cancelled.
+int RunUsersDialog(const PalmUserSource *source);
+
+// The save dialog (save != 0, offering "setup.exe") or the open dialog for Palm files,
+// owned by `owner`. Writes the chosen full path into path (260 bytes). 1 when a name was
+// confirmed, 0 when cancelled or failed.
+int AskFileName(WindowRef owner, int save, char *path);
+
+// Message box captioned "Packwright" with an OK button; error icon when `error` is set.
+void ShowMessageBox(WindowRef owner, const char *text, int error);
+
+#endif
