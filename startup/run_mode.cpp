@@ -39,6 +39,24 @@ int NextToken(const char *text, int *pos)
     return length;
 }
 
+const char *CommandLineTail(const char *commandLine)
+{
+    const unsigned char *p = (const unsigned char *)commandLine;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"')
+            ++p;
+        if (*p == '"')
+            ++p;
+    } else {
+        while (*p > ' ')
+            ++p;
+    }
+    while (*p >= 1 && *p <= ' ')
+        ++p;
+    return (const char *)p;
+}
+
 // Copies the next token of `tail` into argument (ARGUMENT_SIZE bytes) and moves *pos past it.
 // -1 when the token is too long for the buffer; argument is then left empty.
 static int TakeArgument(const char *tail, int *pos, char *argument)

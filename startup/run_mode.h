@@ -16,6 +16,11 @@ int IsBareStub(const char *path);
 // token that starts there. *pos is left at the token's start.
 int NextToken(const char *text, int *pos);
 
+// The command line after the program's name: a name that starts with a double quote runs
+// to the next one; any other ends before the first byte of value 32 or less. Bytes 1 to 32
+// after the name are skipped, so a non-empty tail starts above 32.
+const char *CommandLineTail(const char *commandLine);
+
 // Runs the role the command-line tail and the own file choose; returns the exit code.
 int RunProgram(const char *tail);
 

@@ -24,7 +24,9 @@ fail() {
 # Maps a Windows path on drive C to its place inside the prefix; empty for other paths.
 drive_c_path() {
     case $1 in
-    [Cc]:[\\/]*) printf '%s/drive_c/%s\n' "$prefix" "$(printf '%s' "${1#??}" | sed 's|^[\\/]*||; s|\\|/|g')" ;;
+    [Cc]:[\\/]*)
+        printf '%s/drive_c/%s\n' "$prefix" \
+            "$(printf '%s' "${1#??}" | sed 's|^[\\/]*||; s|\\|/|g')" ;;
     *) echo ;;
     esac
 }
@@ -53,17 +55,15 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=d;mshtml=d'
 folder=$(printf '%s' "$folder" | sed 's|[\\/]*$||')
 palm=$(drive_c_path "$folder")
 [ -n "$palm" ] || fail "the Palm Desktop folder must be on drive C: $folder"
-mkdir -p "$palm"
-cp "$dll" "$palm/InstAide.dll"
 
 tab=$(printf '\t')
-users="$palm/users.txt.tmp"
-printf '# Palm Desktop users: name, TAB, directory. Written by install_palm_desktop.sh.\r\n' > "$users"
-for user in "$@"; do
-    name=${user%%=*} directory=${user#*=}
-    [ "$name" != "$user" ] && [ -n "$name" ] && [ -n "$directory" ] ||
-        fail "a user is <name>=<directory>, not: $user"
-    case $name$directory in *"$tab"*) fail "no TAB allowed in: $user" ;; esac
+# Sets name, directory (as Windows sees it) and place (as this machine does) for one
+# <user-name>=<directory> argument, or fails.
+resolve_user() {
+    name=${1%%=*} directory=${1#*=}
+    [ "$name" != "$1" ] && [ -n "$name" ] && [ -n "$directory" ] ||
+        fail "a user is <name>=<directory>, not: $1"
+    case $name$directory in *"$tab"*) fail "no TAB allowed in: $1" ;; esac
     case $name in '#'*) fail "a user name cannot start with #: $name" ;; esac
     place=$(drive_c_path "$directory")
     case $directory in
@@ -71,6 +71,19 @@ for user in "$@"; do
     esac
     [ -n "$place" ] || fail "a user directory is a path on drive C or an absolute one: $directory"
     directory=$(printf '%s' "$directory" | sed 's|[\\/]*$||')
+}
+
+# Every argument is checked before the prefix is touched.
+for user in "$@"; do
+    resolve_user "$user"
+done
+
+mkdir -p "$palm"
+cp "$dll" "$palm/InstAide.dll"
+users="$palm/users.txt.tmp"
+printf '# Palm Desktop users: name, TAB, directory. Written by install_palm_desktop.sh.\r\n' > "$users"
+for user in "$@"; do
+    resolve_user "$user"
     [ "$make_folders" = no ] || mkdir -p "$place/install"
     printf '%s\t%s\r\n' "$name" "$directory" >> "$users"
     printf 'user %s: %s (%s)\n' "$name" "$directory" "$place"

@@ -143,7 +143,7 @@ def draw_handheld(canvas, left, top):
 def make_banner():
     canvas = Canvas(325, 51)
     draw_handheld(canvas, 9, 4)
-    canvas.text("Packwright", INK_BLUE, 52, 4, 3.45, True)
+    canvas.text("Packwright", INK_BLUE, 52, 3, 3.9, True)
     canvas.text("setup builder for Palm handheld files", TAGLINE_GREY, 54, 41, 1, False)
     return canvas
 

@@ -152,7 +152,7 @@ expect "no Palm Desktop key" 1 "no Palm Desktop key" check
 while IFS='|' read -r label argument; do
     output=$("$install_script" "$WINEPREFIX" "$built/InstAide.dll" "$argument" 2>&1)
     status=$?
-    if [ $status -ne 0 ] && [ ! -e "$palm/users.txt.tmp" ] &&
+    if [ $status -ne 0 ] && cmp -s "$built/InstAideBroken.dll" "$palm/InstAide.dll" &&
        ! wine reg query "$key" > /dev/null 2>&1; then
         pass "install script refuses $label"
     else

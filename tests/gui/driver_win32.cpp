@@ -116,13 +116,10 @@ static char *NextWord(char **cursor)
     return word;
 }
 
-// The rest of the line after one separating blank, kept as typed.
+// The rest of the line, kept as typed (NextWord has taken the one separating blank).
 static char *RestOfLine(char **cursor)
 {
-    char *p = *cursor;
-    if (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
+    return *cursor;
 }
 
 static HWND ParseHandle(const char *word)

@@ -33,3 +33,17 @@ TEST(IsBareStub, TellsTheBareProgramFromASetupAndAMissingFile)
     EXPECT_EQ(0, IsBareStub(folder.File("short.exe").c_str()));
     EXPECT_EQ(-1, IsBareStub(folder.File("missing.exe").c_str()));
 }
+
+TEST(CommandLineTail, SkipsTheProgramNameAndTheBlanksAfterIt)
+{
+    const struct { const char *commandLine; const char *tail; } cases[] = {
+        { "packwright.exe -c a b", "-c a b" },
+        { "\"C:\\Program Files\\packwright.exe\"-c a", "-c a" },
+        { "\"C:\\My Setups\\setup.exe\" \t ", "" },
+        { "setup.exe\t\x01 x", "x" },
+        { "\"unterminated name", "" },
+        { "setup.exe", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.tail, CommandLineTail(c.commandLine)) << c.commandLine;
+}
