@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "installer/extract.h"
+#include "tests/fakes/fakes.h"
+#include "tests/unit/test_support.h"
+#include "ui/dialogs.h"
+
+using namespace testing_support;
+
+struct ExtractFixture : ::testing::Test {
+    ScratchFolder folder;
+    std::string installFolder;
+    FileList files = {};
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder.path / "install");
+        installFolder = folder.File("install") + "/";
+        ResetFakeDialogs();
+        ClearMessageLog();
+    }
+    void Extract(const std::string &payload, std::vector<int> picked, int count)
+    {
+        WriteBytes(folder.File("setup.exe"), Stub() + payload);
+        for (int index : picked)
+            files.entries[index].selected = 1;
+        EXPECT_EQ(0, ExtractPayload(folder.File("setup.exe").c_str(), installFolder.c_str(), &files, count));
+    }
+    bool Installed(const std::string &name) { return std::filesystem::exists(installFolder + name); }
+};
+
+static const std::string kPayload = Record(REC_LICENSE, "", "licence") + Record(REC_INFORMATION, "", "info A\n") +
+                                    Record(REC_FILE, "one.prc", "ONE") + Record(REC_INFORMATION, "", "info B") +
+                                    Record(REC_FILE, "two.pdb", "TWO");
+
+TEST_F(ExtractFixture, ShowsInformationAtItsPlaceAndWritesThePickedFiles)
+{
+    Extract(kPayload, { 0, 1 }, 2);
+    ASSERT_EQ(2u, g_fakeDialogs.shown.size()) << "the licence is not shown again";
+    EXPECT_EQ("info A\r\n", g_fakeDialogs.shown[0].text);
+    EXPECT_EQ(MODE_NOTICE, g_fakeDialogs.shown[0].mode);
+    EXPECT_EQ("info B", g_fakeDialogs.shown[1].text);
+    EXPECT_EQ("ONE", ReadBytes(installFolder + "one.prc"));
+    EXPECT_EQ("TWO", ReadBytes(installFolder + "two.pdb"));
+    EXPECT_EQ("one.prc (installed)\r\r\ntwo.pdb (installed)\r\r\n", Log());
+}
+
+TEST_F(ExtractFixture, ClosingAnInformationTextWithoutOkInterrupts)
+{
+    g_fakeDialogs.messageAnswers = { 0, 1 };
+    Extract(kPayload, { 0, 1 }, 2);
+    EXPECT_TRUE(Installed("one.prc"));
+    EXPECT_FALSE(Installed("two.pdb"));
+    EXPECT_EQ("one.prc (installed)\r\r\nInstallation interrupted\r\r\n", Log());
+}
+
+TEST_F(ExtractFixture, PairsFileRecordsWithListEntriesByPosition)
+{
+    Extract(kPayload, { 1 }, 2);
+    EXPECT_FALSE(Installed("one.prc"));
+    EXPECT_EQ("TWO", ReadBytes(installFolder + "two.pdb"));
+    EXPECT_EQ(2u, g_fakeDialogs.shown.size()) << "texts are shown around files not picked";
+}
+
+TEST_F(ExtractFixture, FilesBeyondTheListAreNeverWritten)
+{
+    Extract(kPayload, { 0 }, 1);
+    EXPECT_TRUE(Installed("one.prc"));
+    EXPECT_FALSE(Installed("two.pdb"));
+}
+
+TEST_F(ExtractFixture, RefusesNamesThatAreNotPlainFileNames)
+{
+    const char *names[] = { "..", ".", "", "..\\evil.prc", "sub/evil.prc", "C:evil.prc" };
+    std::string payload;
+    for (const char *name : names)
+        payload += Record(REC_FILE, name, "EVIL");
+    Extract(payload, { 0, 1, 2, 3, 4, 5 }, 6);
+    std::string expected;
+    for (const char *name : names)
+        expected += std::string("Could not install file: ") + name + "\r\r\n";
+    EXPECT_EQ(expected, Log());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "install"));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("evil.prc")));
+}
+
+TEST_F(ExtractFixture, ATruncatedFileRecordIsRemovedNotReportedInstalled)
+{
+    Extract(Record(REC_FILE, "whole.prc", "W") + Header(REC_FILE, "cut.pdb", 100) + "only part", { 0, 1 }, 2);
+    EXPECT_TRUE(Installed("whole.prc"));
+    EXPECT_FALSE(Installed("cut.pdb"));
+    EXPECT_EQ("whole.prc (installed)\r\r\nCould not install file: cut.pdb\r\r\n", Log());
+}
+
+TEST_F(ExtractFixture, AMissingInstallFolderOrOverlongTargetFailsEachFile)
+{
+    installFolder = folder.File("absent") + "/";
+    Extract(Record(REC_FILE, "a.prc", "A") + Record(REC_FILE, std::string(250, 'n'), "N"), { 0, 1 }, 2);
+    EXPECT_EQ("Could not install file: a.prc\r\r\nCould not install file: " + std::string(250, 'n') + "\r\r\n", Log());
+}
+
+TEST_F(ExtractFixture, AnUnreadableSetupInstallsNothing)
+{
+    ClearMessageLog();
+    EXPECT_EQ(0, ExtractPayload(folder.File("missing.exe").c_str(), installFolder.c_str(), &files, 0));
+    EXPECT_EQ("Error in setup file.\r\r\n", Log());
+}
+
+TEST(IsPlainFileName, AcceptsOnlyNamesInsideTheFolder)
+{
+    const struct { const char *name; int plain; } cases[] = {
+        { "App.prc", 1 }, { "..db.pdb", 1 }, { "Caf\xe9.pqa", 1 }, { "", 0 }, { ".", 0 },
+        { "..", 0 }, { "a\\b", 0 }, { "a/b", 0 }, { "C:x", 0 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "installer/palm_users.h"
+#include "installer/run_installer.h"
+#include "tests/fakes/fakes.h"
+#include "tests/unit/test_support.h"
+#include "ui/dialogs.h"
+
+using namespace testing_support;
+
+struct InstallerFixture : ::testing::Test {
+    ScratchFolder folder;
+    void SetUp() override
+    {
+        ResetFakeDialogs();
+        ResetFakePalmDesktop();
+        ClearMessageLog();
+        FakeHostFailCall(0);
+        std::filesystem::create_directories(folder.path / "ann" / "install");
+        g_fakePalmDesktop.users = { { "Bob", folder.File("bob") }, { "Ann", folder.File("ann") } };
+        g_fakeDialogs.userAnswer = 1;
+        g_fakeDialogs.picks = { 0 };
+    }
+    int Run(const std::string &payload)
+    {
+        WriteBytes(folder.File("setup.exe"), Stub() + payload);
+        g_fakeOwnPath = folder.File("setup.exe");
+        return RunInstaller();
+    }
+};
+
+static const std::string kLicensed = Record(REC_LICENSE, "", "first\n") + Record(REC_LICENSE, "", "second") +
+                                     Record(REC_FILE, "one.prc", "ONE");
+
+TEST_F(InstallerFixture, RunsLicenceChoiceUserExtractionAndReport)
+{
+    EXPECT_EQ(1, Run(kLicensed));
+    ASSERT_EQ(2u, g_fakeDialogs.shown.size());
+    EXPECT_EQ("first\r\n", g_fakeDialogs.shown[0].text) << "only the first licence";
+    EXPECT_EQ(MODE_LICENSE, g_fakeDialogs.shown[0].mode);
+    EXPECT_EQ("one.prc (installed)\r\r\n", g_fakeDialogs.shown[1].text);
+    EXPECT_EQ(MODE_NOTICE, g_fakeDialogs.shown[1].mode);
+    EXPECT_EQ((std::vector<std::string>{ "Ann" }), g_fakePalmDesktop.directoryQueries);
+    // The installer appends the Windows separators; natively they are part of the name.
+    EXPECT_EQ("ONE", ReadBytes(folder.File("ann") + "\\install\\one.prc"));
+}
+
+TEST_F(InstallerFixture, EndsWithTheExitCodeOfWhereItStopped)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        std::string payload;
+        int exitCode;
+        size_t dialogs;  // message dialogs shown
+    };
+    const Case cases[] = {
+        { "licence declined", [] { g_fakeDialogs.messageAnswers = { 1 }; }, kLicensed, 0, 1 },
+        { "file choice cancelled", [] { g_fakeDialogs.chooseResult = 1; }, kLicensed, 0, 1 },
+        { "Palm Desktop not found", [] { g_fakePalmDesktop.locateResult = -1; }, kLicensed, 0, 1 },
+        { "no users", [] { g_fakePalmDesktop.users.clear(); }, kLicensed, 1, 1 },
+        { "user choice cancelled", [] { g_fakeDialogs.userAnswer = -1; }, kLicensed, 1, 1 },
+        { "no licence goes straight to the choice", [] {}, Record(REC_FILE, "one.prc", "ONE"), 1, 1 },
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        c.arrange();
+        EXPECT_EQ(c.exitCode, Run(c.payload)) << c.what;
+        EXPECT_EQ(c.dialogs, g_fakeDialogs.shown.size()) << c.what;
+    }
+}
+
+TEST_F(InstallerFixture, ReportsAMissingPalmDesktopInABox)
+{
+    g_fakePalmDesktop.locateResult = -2;
+    EXPECT_EQ(0, Run(Record(REC_FILE, "one.prc", "ONE")));
+    EXPECT_EQ((std::vector<std::string>{ "Could not find Palm Desktop." }), g_fakeDialogs.messageBoxes);
+}
+
+TEST_F(InstallerFixture, CancellingTheUsersDialogQueriesNoDirectory)
+{
+    g_fakeDialogs.userAnswer = -1;
+    EXPECT_EQ(1, Run(kLicensed));
+    EXPECT_TRUE(g_fakePalmDesktop.directoryQueries.empty());
+}
+
+TEST_F(InstallerFixture, AUserFolderTooLongForTheInstallSubfolderIsReported)
+{
+    g_fakePalmDesktop.users = { { "Long", std::string(247, 'd') } };
+    g_fakeDialogs.userAnswer = 0;
+    EXPECT_EQ(1, Run(kLicensed));
+    EXPECT_EQ("Could not install: the Palm Desktop user's folder name is too long.\r\r\n",
+              g_fakeDialogs.shown.back().text);
+}
+
+TEST_F(InstallerFixture, ASetupOfTextsOnlyOffersAnEmptyList)
+{
+    g_fakeDialogs.chooseResult = 1;
+    EXPECT_EQ(0, Run(Record(REC_INFORMATION, "", "only text")));
+    EXPECT_EQ((std::vector<int>{ 0 }), g_fakeDialogs.chooseCounts);
+    EXPECT_TRUE(g_fakeDialogs.shown.empty()) << "information is not shown before the choice";
+}
