@@ -1,0 +1,61 @@
+#!/bin/bash
+# Builds everything and runs all three layers of tests: the core natively, the core under
+# Wine, and the program driven through its real dialogs under Wine and Xvfb. Ends with one
+# line "N passed, M failed" over all of them; the exit status is 0 only when nothing failed.
+set -u
+cd "$(dirname "$0")/.."
+tools/build.sh || { echo "0 passed, 1 failed"; exit 1; }
+
+passed=0 failed=0
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+# Adds a layer's counts, read from GoogleTest's summary lines.
+count_gtest() {
+    local log=$1 ok bad
+    ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -n 1)
+    bad=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*listed below.*/\1/p' "$log" | tail -n 1)
+    ok=${ok:-0} bad=${bad:-0}
+    # A run that crashed or printed no summary counts as one failure.
+    if [ "$ok" = 0 ] && [ "$bad" = 0 ]; then bad=1; fi
+    passed=$((passed + ok)) failed=$((failed + bad))
+}
+
+# Adds a layer's counts from its closing "N passed, M failed" line.
+count_plain() {
+    local log=$1 line
+    line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+    if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+    passed=$((passed + $(echo "$line" | cut -d' ' -f1)))
+    failed=$((failed + $(echo "$line" | cut -d' ' -f3)))
+}
+
+echo "== the program file"
+tools/check_program.sh build/windows/packwright.exe build/windows/product/packwright_unpadded.exe \
+    | tee "$results/program.log"
+count_plain "$results/program.log"
+
+echo "== core tests, native (AddressSanitizer, UndefinedBehaviorSanitizer)"
+build/host/core_tests --gtest_brief=1 2>&1 | tee "$results/native.log"
+count_gtest "$results/native.log"
+
+echo "== core tests under Wine"
+prefix=$(mktemp -d)
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i >/dev/null 2>&1
+(cd build/windows && WINEPREFIX=$prefix WINEDEBUG=-all timeout 600 wine core_tests_win32.exe --gtest_brief=1) \
+    2>&1 | tee "$results/wine.log"
+WINEPREFIX=$prefix wineserver -k 2>/dev/null
+rm -rf "$prefix"
+count_gtest "$results/wine.log"
+
+echo "== the stand-in Palm Desktop library under Wine"
+timeout 600 bash tests/gui/check_instaide.sh build/windows 2>&1 | tee "$results/instaide.log"
+count_plain "$results/instaide.log"
+
+echo "== the program through its dialogs, under Wine and Xvfb"
+timeout 2400 python3 tests/gui/test_e2e.py --build build/windows --screenshots build/screenshots 2>&1 \
+    | tee "$results/gui.log"
+count_plain "$results/gui.log"
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
