@@ -88,6 +88,28 @@ def parse_setup(path):
     return records
 
 
+def describe(record):
+    kind, name, data = record
+    return "type %d name %r, %d bytes" % (kind, name, len(data))
+
+
+def check_records(actual, expected, what):
+    """Compares parsed records one by one, telling the first difference briefly."""
+    for index, (seen, wanted) in enumerate(zip(actual, expected)):
+        if seen == wanted:
+            continue
+        if seen[:2] != wanted[:2] or len(seen[2]) != len(wanted[2]):
+            raise HarnessError("%s, record %d: expected %s, got %s"
+                               % (what, index, describe(wanted), describe(seen)))
+        at = next(i for i, (a, b) in enumerate(zip(seen[2], wanted[2])) if a != b)
+        raise HarnessError("%s, record %d (%s): data differs from byte %d: expected %r, got %r"
+                           % (what, index, describe(wanted), at, wanted[2][at:at + 40],
+                              seen[2][at:at + 40]))
+    check(len(actual) == len(expected), "%s: expected %d records (%s), got %d (%s)"
+          % (what, len(expected), "; ".join(describe(r) for r in expected),
+             len(actual), "; ".join(describe(r) for r in actual)))
+
+
 def file_records(*names):
     """The REC_FILE records expected for fixtures `names`, in that order."""
     return [(REC_FILE, name, read_bytes(os.path.join(FIXTURES, name))) for name in names]
@@ -175,7 +197,7 @@ def test_compile_writes_records_and_reports():
     expected = ([(REC_LICENSE, "", "".join(l + "\n" for l in LICENCE_LINES).encode("cp1252")),
                  (REC_INFORMATION, "", "".join(l + "\n" for l in INFORMATION_LINES).encode("cp1252"))]
                 + file_records(*PALM_FILES))
-    check_equal(parse_setup(os.path.join(folder, "setup.exe")), expected, "records of setup.exe")
+    check_records(parse_setup(os.path.join(folder, "setup.exe")), expected, "setup.exe")
 
 
 def run_cases(cases, run_case):
@@ -224,8 +246,8 @@ def test_first_token_starting_with_dash_c_compiles():
     check_equal(report, "hello-v1.prc (added)\r\r\nSuccess : Command file processed\r\r\n",
                 "report")
     check_equal(code, 1, "exit code")
-    check_equal(parse_setup(os.path.join(folder, "setup.exe")), file_records("hello-v1.prc"),
-                "records of setup.exe")
+    check_records(parse_setup(os.path.join(folder, "setup.exe")), file_records("hello-v1.prc"),
+                  "setup.exe")
 
 
 # --- the builder -----------------------------------------------------------------------------
@@ -319,7 +341,7 @@ def test_builder_new_setup_then_add_two_files():
     session.screenshot("builder-added")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
-    check_equal(parse_setup(setup), file_records(*PALM_FILES), "records of setup.exe")
+    check_records(parse_setup(setup), file_records(*PALM_FILES), "setup.exe")
 
 
 def test_builder_cancelled_save_writes_nothing():
