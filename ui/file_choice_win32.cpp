@@ -83,12 +83,13 @@ static INT_PTR CALLBACK FileChoiceProc(HWND dialog, UINT message, WPARAM wParam,
 }
 
 // Lists entries 0..count-1 of `files` and marks the picked ones. 0 for OK, 1 for Cancel,
-// Escape or the close box; the shared result value, which also answers when the dialog
-// cannot be made.
+// Escape or the close box, kept in the shared result value. A dialog that cannot be made
+// counts as cancelled.
 int ChooseFiles(FileList *files, int count)
 {
     FileChoice choice = { files, count, NULL };
-    DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_CHOSE), NULL, FileChoiceProc,
-                    (LPARAM)&choice);
+    if (DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_CHOSE), NULL, FileChoiceProc,
+                        (LPARAM)&choice) == -1)
+        SetDialogResult(1);
     return DialogResult();
 }

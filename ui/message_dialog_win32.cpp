@@ -138,13 +138,14 @@ static INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wPar
 
 // Runs IDD_MESSAGE without an owner. `text` must stay valid until the call returns.
 // 0 for button 1, 1 for button 2, Escape or the close box. A dialog that cannot be made
-// leaves the last stored result, which is what is returned then.
+// counts as cancelled: a licence nobody saw is not agreed to.
 int ShowMessageDialog(const char *text, int mode)
 {
     g_messageDialog.text = text;
     g_messageDialog.mode = mode;
     g_messageDialog.whiteBrush = CreateSolidBrush(RGB(255, 255, 255));
-    DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_MESSAGE), NULL, MessageDialogProc, 0);
+    if (DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_MESSAGE), NULL, MessageDialogProc, 0) == -1)
+        g_dialogResult = 1;
     DeleteObject(g_messageDialog.whiteBrush);
     g_messageDialog.whiteBrush = NULL;
     return g_dialogResult;

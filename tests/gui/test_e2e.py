@@ -90,7 +90,9 @@ def parse_setup(path):
 
 def describe(record):
     kind, name, data = record
-    return "type %d name %r, %d bytes" % (kind, name, len(data))
+    if kind == REC_FILE:
+        return "type %d name %r, %d bytes" % (kind, name, len(data))
+    return "type %d, %d bytes %r" % (kind, len(data), data[:120])
 
 
 def check_records(actual, expected, what):

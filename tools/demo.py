@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""demo.py: the program's whole job, end to end, under Wine: compiles examples/commands.txt
+into a setup, confirms the report, installs the stand-in Palm Desktop, then runs the setup
+as an installer through its licence, file choice, user choice, information text and report.
+Saves a screenshot of each dialog and prints where the setup and the installed files are.
+
+    python3 tools/demo.py --build build/windows --out build/demo
+
+Uses the machine's display when DISPLAY is set, a private Xvfb otherwise.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPO, "tests", "gui"))
+import harness  # noqa: E402
+
+FIXTURES = os.path.join(os.path.dirname(REPO), "shared", "fixtures", "palm")
+PALM_FILES = ("hello-v1.prc", "ToDoDB.pdb")
+CHOICE_CAPTION = "Packwright - Select files to be installed."
+
+
+class DemoSession(harness.Session):
+    """A session that shows its windows on the machine's own display when there is one."""
+
+    def _start_display(self):
+        if os.environ.get("DISPLAY"):
+            self.display = os.environ["DISPLAY"]
+            return
+        super()._start_display()
+
+
+def confirm(session, window, name, button=1):
+    """Saves a screenshot of `window`, presses `button` and waits for the window to go."""
+    picture = session.screenshot(name)
+    if picture:
+        print("  screenshot: %s" % picture)
+    session.click(window, button)
+    session.gone(window)
+
+
+def compile_setup(session, work):
+    """Runs the command-file compiler on the example; returns the setup's path."""
+    for name in PALM_FILES:
+        shutil.copyfile(os.path.join(FIXTURES, name), os.path.join(work, name))
+    shutil.copyfile(os.path.join(REPO, "examples", "commands.txt"), os.path.join(work, "commands.txt"))
+    setup = session.copy_program(work, "setup.exe")
+    print("Compiling examples/commands.txt into %s" % setup)
+    program = session.start_program(session.packwright, ["-c", "setup.exe", "commands.txt"], cwd=work)
+    report = session.wait_dialog()
+    print("  report: %r" % session.text(report, 1003))
+    confirm(session, report, "1-command-report")
+    print("  exit code %d" % program.exit_code())
+    return setup
+
+
+def install_palm_desktop(session, work):
+    """Installs the stand-in Palm Desktop with one user whose folder lies under `work`."""
+    user_folder = os.path.join(work, "palm-user")
+    library = os.path.join(session.build_dir, "tools", "instaide", "InstAide.dll")
+    subprocess.run(["bash", os.path.join(REPO, "tools", "install_palm_desktop.sh"), session.prefix,
+                    library, "Demo User=%s" % user_folder], env=session.env, check=True,
+                   stdout=subprocess.DEVNULL, timeout=120)
+    return os.path.join(user_folder, "install")
+
+
+def run_installer(session, setup):
+    """Runs the setup as an installer, confirming each of its dialogs."""
+    print("Running %s as an installer" % setup)
+    program = session.start_program(setup)
+    licence = session.wait_dialog()
+    print("  licence: %r" % session.text(licence, 1003))
+    confirm(session, licence, "2-licence")
+    choice = session.wait_window(CHOICE_CAPTION, 1002)
+    items = session.items(choice, 1002)
+    print("  files offered: %s" % ", ".join(items))
+    session.select(choice, 1002, *range(len(items)))
+    confirm(session, choice, "3-file-choice")
+    users = session.wait_window("Users", 1001)
+    print("  Palm Desktop users: %s" % ", ".join(session.items(users, 1001)))
+    confirm(session, users, "4-users")
+    information = session.wait_dialog()
+    print("  information: %r" % session.text(information, 1003))
+    confirm(session, information, "5-information")
+    report = session.wait_dialog()
+    print("  report: %r" % session.text(report, 1003))
+    confirm(session, report, "6-installer-report")
+    print("  exit code %d" % program.exit_code())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(REPO, "build", "windows"))
+    parser.add_argument("--out", default=os.path.join(REPO, "build", "demo"))
+    args = parser.parse_args()
+    work = os.path.abspath(args.out)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    session = DemoSession(args.build, screenshot_dir=os.path.join(work, "screenshots"))
+    try:
+        session.start()
+        setup = compile_setup(session, work)
+        install_folder = install_palm_desktop(session, work)
+        run_installer(session, setup)
+    finally:
+        session.close()
+    print("\nThe setup: %s (%d bytes)" % (setup, os.path.getsize(setup)))
+    print("Installed into the Palm Desktop user's install folder, %s:" % install_folder)
+    for name in sorted(os.listdir(install_folder)):
+        print("  %s (%d bytes)" % (name, os.path.getsize(os.path.join(install_folder, name))))
+    print("Screenshots: %s" % os.path.join(work, "screenshots"))
+
+
+if __name__ == "__main__":
+    main()
