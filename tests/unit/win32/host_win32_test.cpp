@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include "platform/host.h"
+#include "tests/unit/test_support.h"
+
+using namespace testing_support;
+
+TEST(HostWin32, OwnPathIsTheRunningProgramAndNeverOverflows)
+{
+    char path[MAX_PATH];
+    ASSERT_EQ(0, HostOwnPath(path, sizeof path));
+    const char *name = strrchr(path, '\\');
+    ASSERT_NE(nullptr, name);
+    EXPECT_STREQ("\\core_tests_win32.exe", name);
+    char tiny[8];
+    EXPECT_EQ(-1, HostOwnPath(tiny, sizeof tiny));
+    EXPECT_STREQ("", tiny);
+}
+
+TEST(HostWin32, FullPathResolvesAgainstTheCurrentFolderAndRefusesWhatDoesNotFit)
+{
+    ScratchFolder folder;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    char path[MAX_PATH];
+    int result = HostFullPath("App.prc", path, sizeof path);
+    char tiny[8];
+    int tinyResult = HostFullPath("App.prc", tiny, sizeof tiny);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ((folder.path / "App.prc").string(), path);
+    EXPECT_EQ(-1, tinyResult);
+}
+
+TEST(HostWin32, CopyReplacesAnExistingFileButNotOneHeldOpen)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("from"), "new bytes");
+    WriteBytes(folder.File("to"), "old and longer bytes");
+    EXPECT_EQ(0, HostCopyFile(folder.File("from").c_str(), folder.File("to").c_str()));
+    EXPECT_EQ("new bytes", ReadBytes(folder.File("to")));
+    HANDLE held = CreateFileA(folder.File("to").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(-1, HostCopyFile(folder.File("from").c_str(), folder.File("to").c_str()));
+    CloseHandle(held);
+    EXPECT_EQ(-1, HostCopyFile(folder.File("missing").c_str(), folder.File("to").c_str()));
+}
+
+TEST(HostWin32, SameFileComparesIdentityNotSpelling)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), "s");
+    WriteBytes(folder.File("other.exe"), "s");
+    std::string upper = folder.path.string() + "\\.\\SETUP.EXE";
+    EXPECT_EQ(1, HostSameFile(folder.File("setup.exe").c_str(), upper.c_str()));
+    EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("other.exe").c_str()));
+    EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("missing.exe").c_str()));
+}
+
+TEST(HostWin32, TruncateCutsBackToTheGivenLength)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), "0123456789");
+    EXPECT_EQ(0, HostTruncateFile(folder.File("setup.exe").c_str(), 4));
+    EXPECT_EQ("0123", ReadBytes(folder.File("setup.exe")));
+    EXPECT_EQ(-1, HostTruncateFile(folder.File("missing.exe").c_str(), 0));
+}
