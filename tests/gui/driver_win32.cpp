@@ -47,19 +47,24 @@
 
 enum { LINE_SIZE = 4096, TEXT_SIZE = 20000, POLL_MS = 25, HUNG_MS = 5000 };
 
+// Set when a sent message got no answer; the commands that read answer an error then.
+static int g_unanswered;
+
 // Sent messages give up on a hung program, so a hung program fails its test instead of
 // stopping the driver.
 static LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, HUNG_MS, &result);
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, HUNG_MS, &result))
+        g_unanswered = 1;
     return (LRESULT)result;
 }
 
 static LRESULT AskWide(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, HUNG_MS, &result);
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, HUNG_MS, &result))
+        g_unanswered = 1;
     return (LRESULT)result;
 }
 
@@ -230,6 +235,8 @@ static void ReadText(HWND control)
     text[0] = 0;
     // WM_GETTEXT crosses the process boundary; Wine copies the ANSI text back unchanged.
     Ask(control, WM_GETTEXT, sizeof text, (LPARAM)text);
+    if (g_unanswered)
+        return Answer("error the window does not answer");
     AnswerEscaped(text);
 }
 
@@ -282,7 +289,7 @@ static void SetText(HWND control, const char *text)
 {
     HWND edit = FindWindowExA(control, NULL, "Edit", NULL);
     Ask(edit ? edit : control, WM_SETTEXT, 0, (LPARAM)text);
-    Answer("ok");
+    Answer(g_unanswered ? "error the window does not answer" : "ok");
 }
 
 // Posts the pair a keyboard press queues, to the control that has the focus, so the modal
@@ -341,6 +348,8 @@ static void ReadItems(HWND list)
         memcpy(joined + used, ansi, bytes + 1);
         used += bytes;
     }
+    if (g_unanswered)
+        return Answer("error the window does not answer");
     // Tabs inside an item would be indistinguishable from the separators; names have none.
     Answer(joined);
 }
@@ -407,6 +416,7 @@ static int RunCommand(char *line)
 {
     char *args = line;
     const char *command = NextWord(&args);
+    g_unanswered = 0;
     if (strcmp(command, "quit") == 0) {
         Answer("bye");
         return 0;

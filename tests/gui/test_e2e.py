@@ -8,7 +8,9 @@ Setups are parsed here byte by byte, independently of the program's own reader.
 import argparse
 import os
 import shutil
+import signal
 import struct
+import subprocess
 import sys
 import time
 import traceback
@@ -429,12 +431,14 @@ def main():
              and (not options.only or options.only in name)]
     started = time.time()
     passed = failed = 0
+    # A run stopped from outside still ends its display, prefix and programs.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     session = harness.Session(options.build, options.screenshots)
     try:
         try:
             session.start()
             setup_error = None
-        except (HarnessError, OSError, harness.subprocess.SubprocessError) as error:
+        except (HarnessError, OSError, subprocess.SubprocessError) as error:
             setup_error = "harness did not start: %s" % error
         for name, test in tests:
             if setup_error:
