@@ -344,3 +344,59 @@ class Session:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
                        check=True)
         return target
+
+
+def run_test_modules(modules, description):
+    """Runs every test_* function of `modules` in one session, each isolated: PASS or FAIL
+    per test, then one line "N passed, M failed". Sets `session` in every module. Returns
+    the exit status."""
+    import argparse
+    import traceback
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--build", required=True, help="windows build folder with "
+                        "packwright.exe and driver.exe")
+    parser.add_argument("--screenshots", help="folder for PNGs of the dialogs")
+    parser.add_argument("-k", dest="only", help="run only tests whose name holds this word")
+    options = parser.parse_args()
+
+    tests = [(name, value) for module in modules for name, value in vars(module).items()
+             if name.startswith("test_") and callable(value)
+             and getattr(value, "__module__", None) == module.__name__
+             and (not options.only or options.only in name)]
+    started = time.time()
+    passed = failed = 0
+    session = Session(options.build, options.screenshots)
+    for module in modules:
+        module.session = session
+    try:
+        try:
+            session.start()
+            setup_error = None
+        except (HarnessError, OSError, subprocess.SubprocessError) as error:
+            setup_error = "harness did not start: %s" % error
+        for name, test in tests:
+            if setup_error:
+                print("FAIL %s: %s" % (name, setup_error), flush=True)
+                failed += 1
+                continue
+            try:
+                test()
+                print("PASS %s" % name, flush=True)
+                passed += 1
+            except HarnessError as error:
+                print("FAIL %s: %s" % (name, error), flush=True)
+                failed += 1
+            except Exception:  # a fault in the test itself still must not stop the run
+                print("FAIL %s: %s" % (name, traceback.format_exc().strip().splitlines()[-1]),
+                      flush=True)
+                failed += 1
+            finally:
+                try:
+                    session.end_test()
+                except HarnessError as error:
+                    print("  (cleaning up after %s: %s)" % (name, error), flush=True)
+    finally:
+        session.close()
+    print("run time %.1f s" % (time.time() - started))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0

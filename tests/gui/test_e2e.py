@@ -5,168 +5,16 @@ Setups are parsed here byte by byte, independently of the program's own reader.
 
     python3 tests/gui/test_e2e.py --build build/windows [--screenshots DIR] [-k WORD]
 """
-import argparse
 import os
-import shutil
-import signal
-import struct
-import subprocess
 import sys
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gui_checks  # noqa: E402
 import harness  # noqa: E402
-from harness import HarnessError, MESSAGE_BOX_TEXT_ID, win_path  # noqa: E402
-
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-FIXTURES = os.path.join(os.path.dirname(REPO), "shared", "fixtures", "palm")
-PALM_FILES = ("hello-v1.prc", "ToDoDB.pdb")
-
-STUB_LENGTH = 102400
-HEADER_SIZE = 272
-REC_LICENSE, REC_INFORMATION, REC_AGREE, REC_FILE = 1, 2, 3, 4
-
-# Standard ids of the common file dialogs and message boxes.
-FILE_NAME_FIELD = 0x47C
-FILE_TYPE_COMBO = 0x470
-READ_ONLY_CHECK = 0x410
-IDOK, IDCANCEL, IDYES = 1, 2, 6
-SAVE_TITLE = "Name of New Self Extracting Executable"
+from gui_checks import *  # noqa: E402,F401,F403
+from harness import HarnessError, MESSAGE_BOX_TEXT_ID, win_path  # noqa: E402,F401
 
 session = None
-
-
-# --- checks ---------------------------------------------------------------------------------
-
-def check(condition, message):
-    if not condition:
-        raise HarnessError(message)
-
-
-def check_equal(actual, expected, what):
-    if actual != expected:
-        raise HarnessError("%s: expected %r, got %r" % (what, expected, actual))
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def program_bytes():
-    return read_bytes(session.packwright)
-
-
-def parse_setup(path):
-    """The records of a setup as (type, name, data), after checking that the file starts
-    with the bare program and that every header is well formed and the last record ends
-    exactly at the end of the file."""
-    data = read_bytes(path)
-    check(len(data) >= STUB_LENGTH, "%s is %d bytes, shorter than the program"
-          % (os.path.basename(path), len(data)))
-    check(data[:STUB_LENGTH] == program_bytes(),
-          "the first %d bytes of %s differ from packwright.exe" % (STUB_LENGTH, path))
-    records = []
-    offset = STUB_LENGTH
-    while offset < len(data):
-        check(offset + HEADER_SIZE <= len(data),
-              "%d stray bytes after the last record at %d" % (len(data) - offset, offset))
-        name_field = data[offset:offset + 256]
-        length, kind, reserved1, reserved2 = struct.unpack_from("<iiii", data, offset + 256)
-        check((reserved1, reserved2) == (0, 0),
-              "reserved fields of the record at %d are %d, %d" % (offset, reserved1, reserved2))
-        check(0 <= length <= len(data) - offset - HEADER_SIZE,
-              "record at %d has length %d, past the end of the file" % (offset, length))
-        check(b"\0" in name_field, "name of the record at %d has no NUL" % offset)
-        name = name_field.split(b"\0", 1)[0]
-        check(name_field[len(name):] == bytes(256 - len(name)),
-              "name field of the record at %d is not zero after its NUL" % offset)
-        if kind != REC_FILE:
-            check(name_field == bytes(256), "text record at %d has a name" % offset)
-        start = offset + HEADER_SIZE
-        records.append((kind, name.decode("cp1252"), data[start:start + length]))
-        offset = start + length
-    return records
-
-
-def describe(record):
-    kind, name, data = record
-    if kind == REC_FILE:
-        return "type %d name %r, %d bytes" % (kind, name, len(data))
-    return "type %d, %d bytes %r" % (kind, len(data), data[:120])
-
-
-def check_records(actual, expected, what):
-    """Compares parsed records one by one, telling the first difference briefly."""
-    for index, (seen, wanted) in enumerate(zip(actual, expected)):
-        if seen == wanted:
-            continue
-        if seen[:2] != wanted[:2] or len(seen[2]) != len(wanted[2]):
-            raise HarnessError("%s, record %d: expected %s, got %s"
-                               % (what, index, describe(wanted), describe(seen)))
-        at = next(i for i, (a, b) in enumerate(zip(seen[2], wanted[2])) if a != b)
-        raise HarnessError("%s, record %d (%s): data differs from byte %d: expected %r, got %r"
-                           % (what, index, describe(wanted), at, wanted[2][at:at + 40],
-                              seen[2][at:at + 40]))
-    check(len(actual) == len(expected), "%s: expected %d records (%s), got %d (%s)"
-          % (what, len(expected), "; ".join(describe(r) for r in expected),
-             len(actual), "; ".join(describe(r) for r in actual)))
-
-
-def file_records(*names):
-    """The REC_FILE records expected for fixtures `names`, in that order."""
-    return [(REC_FILE, name, read_bytes(os.path.join(FIXTURES, name))) for name in names]
-
-
-def snapshot(folder):
-    """Names and bytes of every file in `folder`, to show that a run wrote nothing."""
-    return {name: read_bytes(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
-
-
-def wait_text(window, control, expected, timeout=10):
-    """Polls a control's text until it equals `expected`; fails with the last text seen."""
-    deadline = time.time() + timeout
-    while True:
-        seen = session.text(window, control)
-        if seen == expected or time.time() > deadline:
-            check_equal(seen, expected, "text of control %s" % control)
-            return
-        time.sleep(0.1)
-
-
-def copy_fixtures(folder):
-    for name in PALM_FILES:
-        shutil.copyfile(os.path.join(FIXTURES, name), os.path.join(folder, name))
-
-
-def compile_run(args, folder):
-    """Runs packwright.exe in `folder` with `args`; returns (report text, exit code) after
-    checking the report dialog's buttons and closing it with OK."""
-    program = session.start_program(os.path.join(folder, "packwright.exe"), args, cwd=folder)
-    dialog = session.wait_dialog()
-    report = session.text(dialog, 1003)
-    check_report_buttons(dialog)
-    session.click(dialog, IDOK)
-    return report, program.exit_code()
-
-
-def check_report_buttons(dialog):
-    """The report shows a lone "OK", centred as the dialog places it: x halves the difference
-    of the outer widths; y is the button's first top, taken from the dialog's outer top,
-    less the button's height (button 2, never moved, keeps that first top)."""
-    check_equal(session.text(dialog), "Packwright", "caption")
-    check_equal(session.text(dialog, 1), "OK", "button 1")
-    check_equal([session.visible(dialog, b) for b in (1, 2, 3)], [True, False, False],
-                "visibility of buttons 1, 2, 3")
-    outer, origin, _ = session.geometry(dialog)
-    ok = session.rect(dialog, 1)
-    first_top = session.rect(dialog, 2)[1]
-    width = ok[2] - ok[0]
-    height = ok[3] - ok[1]
-    expected_x = ((outer[2] - outer[0]) - width) // 2
-    expected_y = (first_top + origin[1] - outer[1]) - height
-    check_equal((ok[0], ok[1]), (expected_x, expected_y), "OK button's client position")
 
 
 # --- the command-file compiler ---------------------------------------------------------------
@@ -418,54 +266,9 @@ def test_builder_name_without_extension_used_as_typed():
 # --- the runner ------------------------------------------------------------------------------
 
 def main():
-    global session
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", required=True, help="windows build folder with "
-                        "packwright.exe and driver.exe")
-    parser.add_argument("--screenshots", help="folder for PNGs of the dialogs")
-    parser.add_argument("-k", dest="only", help="run only tests whose name holds this word")
-    options = parser.parse_args()
-
-    tests = [(name, value) for name, value in globals().items()
-             if name.startswith("test_") and callable(value)
-             and (not options.only or options.only in name)]
-    started = time.time()
-    passed = failed = 0
-    # A run stopped from outside still ends its display, prefix and programs.
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
-    session = harness.Session(options.build, options.screenshots)
-    try:
-        try:
-            session.start()
-            setup_error = None
-        except (HarnessError, OSError, subprocess.SubprocessError) as error:
-            setup_error = "harness did not start: %s" % error
-        for name, test in tests:
-            if setup_error:
-                print("FAIL %s: %s" % (name, setup_error), flush=True)
-                failed += 1
-                continue
-            try:
-                test()
-                print("PASS %s" % name, flush=True)
-                passed += 1
-            except HarnessError as error:
-                print("FAIL %s: %s" % (name, error), flush=True)
-                failed += 1
-            except Exception:  # a fault in the test itself still must not stop the run
-                print("FAIL %s: %s" % (name, traceback.format_exc().strip().splitlines()[-1]),
-                      flush=True)
-                failed += 1
-            finally:
-                try:
-                    session.end_test()
-                except HarnessError as error:
-                    print("  (cleaning up after %s: %s)" % (name, error), flush=True)
-    finally:
-        session.close()
-    print("run time %.1f s" % (time.time() - started))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    import test_installer
+    return harness.run_test_modules([gui_checks, sys.modules[__name__], test_installer],
+                                    __doc__.splitlines()[0])
 
 
 if __name__ == "__main__":
