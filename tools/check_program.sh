@@ -21,5 +21,26 @@ magic=$(od -An -tx2 -j$((pe + 24)) -N2 "$padded" | tr -d ' ')
 subsystem=$(od -An -tu2 -j$((pe + 24 + 68)) -N2 "$padded" | tr -d ' ')
 [ "$machine" = 014c ] && [ "$magic" = 010b ]; check $? "a PE32 executable for i386 (machine $machine, magic $magic)"
 [ "$subsystem" = 2 ]; check $? "a Windows GUI program (subsystem $subsystem)"
+
+# The resources a user's Windows looks at, read back from the built file.
+resources=$(i686-w64-mingw32-windres -i "$padded" -O rc 2>/dev/null)
+echo "$resources" | grep -q 'requestedExecutionLevel level=""asInvoker""'
+check $? "the manifest asks to run as the invoking user"
+echo "$resources" | grep -q 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""'
+check $? "the manifest names Windows 10 and 11 as supported"
+echo "$resources" | grep -q 'VALUE "ProductName", "Packwright"'
+check $? "the version resource names the product"
+[ "$(echo "$resources" | grep -c 'RT_ICON \*/')" = 2 ]; check $? "two icon images"
+icon=$(dirname "$0")/../resources/packwright.ico
+sizes=$(od -An -tu1 -j6 -N1 "$icon" | tr -d ' ')x$(od -An -tu1 -j22 -N1 "$icon" | tr -d ' ')
+[ "$sizes" = 32x16 ]; check $? "the icon holds 32 x 32 and 16 x 16 images ($sizes)"
+banner=$(dirname "$0")/../resources/banner.bmp
+shape=$(od -An -tu4 -j18 -N8 "$banner" | tr -s ' ' | sed 's/^ //')/$(od -An -tu2 -j28 -N2 "$banner" | tr -d ' ')
+[ "$shape" = "325 51/24" ]; check $? "the banner is 325 x 51 in 24-bit colour ($shape)"
+for id in 101 102 104; do
+    echo "$resources" | grep -q "^$id DIALOG"; check $? "dialog template $id"
+done
+echo "$resources" | grep -q '^103 2 /\* RT_BITMAP \*/'; check $? "banner bitmap 103"
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -78,3 +78,19 @@ TEST(RunProgram, CompilesWithAnyFirstTokenThatStartsWithDashC)
     EXPECT_EQ("Success : Command file processed\r\r\n", g_fakeDialogs.shown.at(0).text);
     EXPECT_EQ(Stub() + Record(REC_INFORMATION, "", "hi\n"), ReadBytes(folder.File("setup.exe")));
 }
+
+TEST(RunProgram, AnOwnPathThatCannotBeReadIsReportedAndTheBuilderRuns)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("own.exe"), Stub() + "x");
+    g_fakeOwnPath = folder.File("own.exe");
+    ResetFakeDialogs();
+    FakeHostFailCall(1);
+    EXPECT_EQ(0, RunProgram(""));
+    FakeHostFailCall(0);
+    EXPECT_EQ(RUN_BUILDER, g_runMode);
+    ASSERT_EQ(1u, g_fakeDialogs.shown.size());
+    EXPECT_EQ(MODE_BUILDER, g_fakeDialogs.shown[0].mode);
+    EXPECT_EQ("The program's own path is too long to be read; only the builder can run.\r\r\n",
+              g_fakeDialogs.shown[0].text);
+}
