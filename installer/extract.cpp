@@ -7,13 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "payload/byte_copy.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
 #include "startup/message_log.h"
 #include "ui/dialogs.h"
 
 enum { TARGET_PATH_SIZE = 256, OUTCOME_LINE_SIZE = 300 };
-static const int COPY_BLOCK_SIZE = 64 * 1024;
 
 int IsPlainFileName(const char *name)
 {
@@ -40,13 +40,7 @@ static int CopyRecordData(FILE *setup, FILE *target, long long length)
     char *block = (char *)malloc(COPY_BLOCK_SIZE);
     if (!block)
         return -1;
-    int result = 0;
-    while (length > 0 && result == 0) {
-        size_t want = length < COPY_BLOCK_SIZE ? (size_t)length : COPY_BLOCK_SIZE;
-        if (fread(block, 1, want, setup) != want || fwrite(block, 1, want, target) != want)
-            result = -1;
-        length -= (long long)want;
-    }
+    int result = CopyBytes(setup, target, length, block) == 0 ? 0 : -1;
     free(block);
     return result;
 }

@@ -6,12 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "payload/byte_copy.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
 #include "startup/message_log.h"
 
 enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = 260 };
-static const int COPY_BLOCK_SIZE = 64 * 1024;
 
 static const char ADDED_SUFFIX[] = " (added)";
 
@@ -26,20 +26,6 @@ static long long MeasureByReading(FILE *file, char *block)
         return -1;
     rewind(file);
     return length;
-}
-
-// Copies exactly `length` bytes from `from` to `to`. 0; -1 on a short read; -2 on a failed write.
-static int CopyBytes(FILE *from, FILE *to, long long length, char *block)
-{
-    while (length > 0) {
-        size_t want = length < COPY_BLOCK_SIZE ? (size_t)length : COPY_BLOCK_SIZE;
-        if (fread(block, 1, want, from) != want)
-            return -1;
-        if (fwrite(block, 1, want, to) != want)
-            return -2;
-        length -= (long long)want;
-    }
-    return 0;
 }
 
 // The part of `path` after its last backslash or forward slash.
