@@ -11,9 +11,10 @@
 #include "platform/host.h"
 #include "startup/message_log.h"
 
-enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = 260 };
-
 static const char ADDED_SUFFIX[] = " (added)";
+
+// Room for the longest stored name (255 characters) with its suffix, so no line is cut.
+enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof ADDED_SUFFIX };
 
 // Length of an open file, read through to its end, then rewound. -1 on a read error.
 static long long MeasureByReading(FILE *file, char *block)
@@ -75,8 +76,7 @@ static void LogAdded(const char *name)
 {
     char line[LOG_LINE_SIZE];
     memcpy(line, name, strlen(name) + 1);
-    // Names are below 256 characters, so the suffix is cut only for the longest ones.
-    strncat(line, ADDED_SUFFIX, sizeof line - strlen(line) - 1);
+    strcat(line, ADDED_SUFFIX);
     LogMessage(line);
 }
 

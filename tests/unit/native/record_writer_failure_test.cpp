@@ -27,3 +27,4 @@ TEST(AppendFileRecordFailure, AFailureAfterTheSetupWasOpenedLeavesItsLengthUncha
     EXPECT_EQ(Stub() + Record(REC_FILE, "old.prc", "OLD"), ReadBytes(folder.File("setup.exe")));
     EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + folder.File("App.prc") + "\r\r\n \r\r\n", Log());
 }
+
