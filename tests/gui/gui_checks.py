@@ -160,3 +160,15 @@ def check_report_buttons(dialog):
     check_equal((ok[0], ok[1]), (expected_x, expected_y), "OK button's client position")
 
 
+def run_cases(cases, run_case):
+    """Runs every case of a table, even after one fails, and fails with all the faults,
+    each behind the case's first value."""
+    faults = []
+    for case in cases:
+        try:
+            run_case(*case)
+        except HarnessError as error:
+            faults.append("[%s] %s" % (case[0], error))
+        finally:
+            session.end_test()
+    check(not faults, "; ".join(faults))

@@ -102,6 +102,7 @@ class Session:
         self.programs = []
         self.windows = []
         self.env = None
+        self.private_display = False
 
     # --- the run's furniture -------------------------------------------------------------
 
@@ -122,6 +123,12 @@ class Session:
         # A crash must end the program with its exception code, not wait in a dialog.
         self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v",
                      "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], 60)
+        if self.private_display:
+            # Xvfb runs no window manager, so Wine's wait for one to withdraw each closed
+            # window times out after 2 s. Unmanaged windows close at once, and Wine then
+            # draws their title bars itself.
+            self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                         "Managed", "/t", "REG_SZ", "/d", "N", "/f"], 60)
         self._start_driver()
 
     def _start_display(self):
@@ -146,6 +153,7 @@ class Session:
                 number += chunk
         os.close(read_end)
         self.display = ":" + number.decode().strip()
+        self.private_display = True
 
     def _quiet(self, command, timeout):
         result = subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL,

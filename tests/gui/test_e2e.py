@@ -52,19 +52,6 @@ def test_compile_writes_records_and_reports():
     check_records(parse_setup(os.path.join(folder, "setup.exe")), expected, "setup.exe")
 
 
-def run_cases(cases, run_case):
-    """Runs every case of a table, even after one fails, and fails with all the faults."""
-    faults = []
-    for case in cases:
-        try:
-            run_case(*case)
-        except HarnessError as error:
-            faults.append(str(error))
-        finally:
-            session.end_test()
-    check(not faults, "; ".join(faults))
-
-
 def test_command_line_faults_write_nothing():
     cases = [
         (["-C", "a", "b"], "Unknown Command.\r\r\n"),
