@@ -59,6 +59,9 @@ def test_command_line_faults_write_nothing():
         (["-c"], "Not enough parameters.\r\r\n"),
         (["-c", "setup.exe"], "Not enough parameters.\r\r\n"),
         (["-c", "setup.exe", "missing.txt"], "Error in processing command file.\r\r\n"),
+        # A path argument must be shorter than 256 characters; a longer one is refused whole.
+        (["-c", "setup.exe", "c" * 300], "Path too long: a path may have at most 255 characters.\r\r\n"),
+        (["-c", "s" * 256, "commands.txt"], "Path too long: a path may have at most 255 characters.\r\r\n"),
     ]
 
     def run_case(args, expected):
@@ -67,7 +70,7 @@ def test_command_line_faults_write_nothing():
         session.copy_program(folder, "setup.exe")
         before = snapshot(folder)
         report, code = compile_run(args, folder)
-        what = " ".join(args)
+        what = " ".join(arg if len(arg) < 40 else arg[:10] + "..." for arg in args)
         check_equal(report, expected, "report for %s" % what)
         check_equal(code, 1, "exit code for %s" % what)
         check(snapshot(folder) == before, "files changed by %s" % what)
