@@ -102,6 +102,26 @@ def start_builder():
     return program, session.wait_dialog(), folder
 
 
+def test_overlong_own_path_is_reported():
+    # The own path is read into 256 bytes; a setup stored deeper cannot read itself, so it
+    # says so and runs as the builder, which still closes normally.
+    folder = session.temp_dir("deep")
+    while len(win_path(os.path.join(folder, "setup.exe"))) < 270:
+        folder = os.path.join(folder, "d" * 60)
+    os.makedirs(folder)
+    exe = session.copy_program(folder, "setup.exe")
+    with open(exe, "ab") as f:
+        f.write(b"records that cannot be reached")
+    program = session.start_program(exe, cwd=folder)
+    dialog = session.wait_dialog()
+    check_equal(session.text(dialog, 1003),
+                "The program's own path is too long to be read; only the builder can run.\r\r\n",
+                "log of a program stored too deep")
+    check_equal(session.text(dialog, 1), "&Done", "button 1")
+    session.click(dialog, IDOK)
+    check_equal(program.exit_code(), 0, "exit code")
+
+
 def test_builder_opens_and_closes():
     # How the dialog is closed, and the exit code it must give.
     endings = [
