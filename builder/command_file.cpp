@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "payload/record_writer.h"
-#include "platform/host.h"
 #include "startup/message_log.h"
 #include "startup/run_mode.h"
 
@@ -119,15 +118,10 @@ static int CompileTextSection(const char *setupPath, int type, char *line, FILE 
     static SectionText section;
     memset(&section, 0, sizeof section);
     int current = CollectSectionText(line, commandFile, &section);
-    fseek(setup, 0, SEEK_END);
-    long lengthBefore = ftell(setup);
+    long long lengthBefore = SetupLengthBefore(setup);
     int written = AppendTextRecord(setup, type, section.text, section.used) == 0;
-    if (fclose(setup) != 0 || !written) {
-        // Cut back a record that did not reach the disk whole.
-        if (lengthBefore >= 0)
-            HostTruncateFile(setupPath, lengthBefore);
+    if (CloseAppendedSetup(setup, setupPath, lengthBefore, written) != 0)
         LogOpenFailure(setupPath);
-    }
     return current;
 }
 

@@ -100,8 +100,7 @@ int AppendFileRecord(const char *setupPath, const char *filePath)
         LogOpenFailure(filePath);
         return -1;
     }
-    fseek(setup, 0, SEEK_END);
-    long long lengthBefore = ftell(setup);
+    long long lengthBefore = SetupLengthBefore(setup);
     char *block = (char *)malloc(COPY_BLOCK_SIZE);
     SetupRecordHeader header;
     int outcome = -2;
@@ -109,16 +108,27 @@ int AppendFileRecord(const char *setupPath, const char *filePath)
         outcome = WriteFileRecord(setup, input, filePath, block, &header);
     free(block);
     fclose(input);
-    if (fclose(setup) != 0 && outcome == 0)
-        outcome = -2;
-    if (outcome == 0) {
+    if (CloseAppendedSetup(setup, setupPath, lengthBefore, outcome == 0) == 0) {
         LogAdded(header.name);
         return 0;
     }
-    // Cut back what was written, so that a setup never ends in half a record.
+    LogOpenFailure(outcome == -1 ? filePath : setupPath);
+    return -1;
+}
+
+long long SetupLengthBefore(FILE *setup)
+{
+    if (fseek(setup, 0, SEEK_END) != 0)
+        return -1;
+    return ftell(setup);
+}
+
+int CloseAppendedSetup(FILE *setup, const char *setupPath, long long lengthBefore, int written)
+{
+    if (fclose(setup) == 0 && written)
+        return 0;
     if (lengthBefore >= 0)
         HostTruncateFile(setupPath, lengthBefore);
-    LogOpenFailure(outcome == -2 ? setupPath : filePath);
     return -1;
 }
 

@@ -14,4 +14,12 @@ int AppendFileRecord(const char *setupPath, const char *filePath);
 // 0, or -1 when a write failed.
 int AppendTextRecord(FILE *setup, int type, const char *text, int length);
 
+// The length of an open setup before a record is appended to it; -1 when it cannot be had.
+long long SetupLengthBefore(FILE *setup);
+
+// Closes a setup to which a record was appended from `lengthBefore` on. When the record did
+// not reach the disk whole (`written` is 0, or the close fails), cuts the setup back to
+// `lengthBefore`, so that it never ends in half a record. 0 when the record stands, else -1.
+int CloseAppendedSetup(FILE *setup, const char *setupPath, long long lengthBefore, int written);
+
 #endif
