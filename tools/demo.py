@@ -18,7 +18,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "gui"))
 import harness  # noqa: E402
 
-FIXTURES = os.path.join(os.path.dirname(REPO), "shared", "fixtures", "palm")
+FIXTURES = os.path.join(REPO, "tests", "data", "palm")
 PALM_FILES = ("hello-v1.prc", "ToDoDB.pdb")
 CHOICE_CAPTION = "Packwright - Select files to be installed."
 

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the program and shows its main job under Wine: a setup compiled from
-# examples/commands.txt, then installed through all of the installer's dialogs.
+# examples/commands.txt, then installed through all of the installer's dialogs. Installs
+# what the machine lacks first.
 set -eu
 cd "$(dirname "$0")/.."
+tools/install_deps.sh
 tools/build.sh
 python3 tools/demo.py --build build/windows --out build/demo

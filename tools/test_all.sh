@@ -2,8 +2,10 @@
 # Builds everything and runs all three layers of tests: the core natively, the core under
 # Wine, and the program driven through its real dialogs under Wine and Xvfb. Ends with one
 # line "N passed, M failed" over all of them; the exit status is 0 only when nothing failed.
+# Installs what the machine lacks first.
 set -u
 cd "$(dirname "$0")/.."
+tools/install_deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 tools/build.sh || { echo "0 passed, 1 failed"; exit 1; }
 
 passed=0 failed=0

@@ -11,7 +11,7 @@ import harness
 from harness import HarnessError, MESSAGE_BOX_TEXT_ID, win_path  # noqa: F401
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-FIXTURES = os.path.join(os.path.dirname(REPO), "shared", "fixtures", "palm")
+FIXTURES = os.path.join(REPO, "tests", "data", "palm")
 PALM_FILES = ("hello-v1.prc", "ToDoDB.pdb")
 
 STUB_LENGTH = 102400
