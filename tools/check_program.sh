@@ -22,6 +22,17 @@ subsystem=$(od -An -tu2 -j$((pe + 24 + 68)) -N2 "$padded" | tr -d ' ')
 [ "$machine" = 014c ] && [ "$magic" = 010b ]; check $? "a PE32 executable for i386 (machine $machine, magic $magic)"
 [ "$subsystem" = 2 ]; check $? "a Windows GUI program (subsystem $subsystem)"
 
+# Reproducible bytes: no link time stamp (file header offset 4), and a PE checksum (optional
+# header offset 64) that is the one the padded bytes give, as osslsigncode computes it; it
+# prints one "PE checksum" line when the stored and the computed value agree, two otherwise.
+stamp=$(od -An -tu4 -j$((pe + 8)) -N4 "$padded" | tr -d ' ')
+[ "$stamp" = 0 ]; check $? "no time stamp in the file header (it is $stamp)"
+stored=$(od -An -tu4 -j$((pe + 24 + 64)) -N4 "$padded" | tr -d ' ')
+computed=$(osslsigncode verify -in "$padded" 2>&1 |
+    sed -n 's/^\(Calculated \)\{0,1\}PE checksum *: *\([0-9A-Fa-f]\{8\}\)$/\2/p' | tail -n 1)
+[ -n "$computed" ] && [ "$((0x$computed))" = "$stored" ]
+check $? "the stored PE checksum is the one its bytes give (stored $(printf %08X "$stored"), computed ${computed:-none})"
+
 # The resources a user's Windows looks at, read back from the built file.
 resources=$(i686-w64-mingw32-windres -i "$padded" -O rc 2>/dev/null)
 echo "$resources" | grep -q 'requestedExecutionLevel level=""asInvoker""'

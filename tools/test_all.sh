@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds everything and runs all three layers of tests: the core natively, the core under
+# Builds everything, checks the program file and that its bytes come out the same from other
+# checkout folders, and runs all three layers of tests: the core natively, the core under
 # Wine, and the program driven through its real dialogs under Wine and Xvfb. Ends with one
 # line "N passed, M failed" over all of them; the exit status is 0 only when nothing failed.
 # Installs what the machine lacks first.
@@ -36,6 +37,10 @@ echo "== the program file"
 tools/check_program.sh build/windows/packwright.exe build/windows/product/packwright_unpadded.exe \
     | tee "$results/program.log"
 count_plain "$results/program.log"
+
+echo "== the same program bytes from two other checkout folders"
+timeout 900 bash tests/reproducible_build.sh build/windows/packwright.exe 2>&1 | tee "$results/reproducible.log"
+count_plain "$results/reproducible.log"
 
 echo "== core tests, native (AddressSanitizer, UndefinedBehaviorSanitizer)"
 build/host/core_tests --gtest_brief=1 2>&1 | tee "$results/native.log"
