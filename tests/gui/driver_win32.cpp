@@ -37,6 +37,17 @@
                                              reading only, and keeps it open (a program that
                                              denies others writing)
      release                              -> ok: closes every held file
+     clock                                -> the driver's clock: microseconds since
+                                             1970-01-01 UTC (the host's real-time clock,
+                                             the one Python's time.time() reads)
+     appear <timeout_ms> <id> <caption...> as wait, polled every millisecond, for timing
+                                          -> <hwnd> <clock when seen> | timeout
+     press <timeout_ms> <hwnd> <id> <report_id> <caption...>
+                                          posts BM_CLICK to control <id> of <hwnd>, then
+                                          polls as appear for the window <caption> with
+                                          child <report_id>
+                                          -> <found hwnd> <clock at the click>
+                                             <clock when seen> | timeout
      quit                                 -> bye, and the driver ends
    Any fault answers "error <reason>". */
 #include <windows.h>
@@ -45,7 +56,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum { LINE_SIZE = 4096, TEXT_SIZE = 20000, POLL_MS = 25, HUNG_MS = 5000 };
+enum { LINE_SIZE = 4096, TEXT_SIZE = 20000, POLL_MS = 25, HUNG_MS = 5000, TIMING_POLL_MS = 1 };
 
 // Set when a sent message got no answer; the commands that read answer an error then.
 static int g_unanswered;
@@ -193,6 +204,73 @@ static void WaitCaption(char *args)
             return Answer("timeout");
         Sleep(POLL_MS);
     }
+}
+
+// Microseconds since 1970 by the precise system clock, which Wine takes from the host's
+// real-time clock: the same clock a test on the host side reads, so the two can be subtracted.
+static unsigned long long ClockMicroseconds(void)
+{
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    unsigned long long ticks = ((unsigned long long)now.dwHighDateTime << 32) | now.dwLowDateTime;
+    const unsigned long long ticksFrom1601To1970 = 116444736000000000ULL;
+    return (ticks - ticksFrom1601To1970) / 10;
+}
+
+// Polls every millisecond for the window of `search` and returns the clock of the poll that
+// saw it, or 0 after `timeout` ms. The figure is late by at most one poll.
+static unsigned long long TimeAppearance(CaptionSearch *search, DWORD timeout)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        EnumWindows(MatchCaption, (LPARAM)search);
+        if (search->found)
+            return ClockMicroseconds();
+        if (GetTickCount() - start >= timeout)
+            return 0;
+        Sleep(TIMING_POLL_MS);
+    }
+}
+
+static void AnswerClock(void)
+{
+    char line[32];
+    wsprintfA(line, "%I64u", ClockMicroseconds());
+    Answer(line);
+}
+
+static void TimeWindow(char *args)
+{
+    DWORD timeout = strtoul(NextWord(&args), NULL, 0);
+    CaptionSearch search = { NULL, (int)strtol(NextWord(&args), NULL, 0), NULL };
+    search.caption = RestOfLine(&args);
+    unsigned long long seen = TimeAppearance(&search, timeout);
+    if (!seen)
+        return Answer("timeout");
+    char line[64];
+    wsprintfA(line, "%lx %I64u", (unsigned long)(UINT_PTR)search.found, seen);
+    Answer(line);
+}
+
+// The click is posted, not sent: the program answers it with work and a new window, and the
+// clock runs from the moment the click is queued until that window shows.
+static void TimePress(char *args)
+{
+    DWORD timeout = strtoul(NextWord(&args), NULL, 0);
+    HWND window = ParseHandle(NextWord(&args));
+    HWND button = ParseControl(window, NextWord(&args));
+    CaptionSearch search = { NULL, (int)strtol(NextWord(&args), NULL, 0), NULL };
+    search.caption = RestOfLine(&args);
+    if (!button)
+        return Answer("error no such control");
+    unsigned long long pressed = ClockMicroseconds();
+    PostMessageA(button, BM_CLICK, 0, 0);
+    unsigned long long seen = TimeAppearance(&search, timeout);
+    if (!seen)
+        return Answer("timeout");
+    char line[96];
+    wsprintfA(line, "%lx %I64u %I64u", (unsigned long)(UINT_PTR)search.found, pressed, seen);
+    Answer(line);
 }
 
 static void WaitOwned(char *args)
@@ -423,6 +501,12 @@ static int RunCommand(char *line)
     }
     if (strcmp(command, "wait") == 0)
         return WaitCaption(args), 1;
+    if (strcmp(command, "clock") == 0)
+        return AnswerClock(), 1;
+    if (strcmp(command, "appear") == 0)
+        return TimeWindow(args), 1;
+    if (strcmp(command, "press") == 0)
+        return TimePress(args), 1;
     if (strcmp(command, "owned") == 0)
         return WaitOwned(args), 1;
     if (strcmp(command, "gone") == 0)

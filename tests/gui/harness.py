@@ -240,10 +240,19 @@ class Session:
 
     def command(self, line, wait_seconds=0):
         """Sends one driver command and returns its answer line; fails on "error ..."."""
+        self.send(line)
+        return self.receive(line, wait_seconds)
+
+    def send(self, line):
+        """Sends one driver command without waiting for its answer, so that something can
+        be started while the driver watches for it; `receive` then takes the answer."""
         if self.driver is None or self.driver.poll() is not None:
             raise HarnessError("the driver is not running")
         self.driver.stdin.write(line.encode("cp1252") + b"\n")
         self.driver.stdin.flush()
+
+    def receive(self, line, wait_seconds=0):
+        """The answer to the command `line` sent last; fails on "error ..."."""
         try:
             answer = self.answers.get(timeout=wait_seconds + ANSWER_MARGIN)
         except queue.Empty:
