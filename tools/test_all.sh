@@ -64,5 +64,9 @@ timeout 2400 python3 tests/gui/test_e2e.py --build build/windows --screenshots b
     | tee "$results/gui.log"
 count_plain "$results/gui.log"
 
+echo "== the benchmark on tiny inputs (that it works, not how fast)"
+timeout 900 tools/bench.sh --smoke 2>&1 | tee "$results/bench.log"
+count_plain "$results/bench.log"
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
