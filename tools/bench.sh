@@ -13,5 +13,5 @@ set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/windows -j"${BENCH_JOBS:-4}" >/dev/null
+cmake --build build/windows -j"${JOBS:-4}" >/dev/null
 exec python3 tools/bench.py --build build/windows "$@"
