@@ -2,10 +2,25 @@
    the running program to a new setup; every later press appends one chosen file to it. */
 #include "builder/builder_button.h"
 
+#include "payload/file_replace.h"
 #include "payload/record_writer.h"
 #include "platform/host.h"
 
 char g_setupPath[SETUP_PATH_SIZE];
+
+// Copies the running program, without a signature, to `target`. 0 or -1; never onto itself.
+static int CopyProgramTo(const char *target)
+{
+    char ownPath[SETUP_PATH_SIZE];
+    if (HostOwnPath(ownPath, sizeof ownPath) == 0 && HostSameFile(ownPath, target))
+        return -1;
+    HostFile own = HostOpenOwnFile();
+    if (!own)
+        return -1;
+    int copied = WriteUnsignedCopy(own, target);
+    HostClose(own);
+    return copied;
+}
 
 // Asks for the new setup's name and copies the running program there. 1 when created.
 static int CreateSetup(WindowRef dialog)
@@ -14,8 +29,7 @@ static int CreateSetup(WindowRef dialog)
         g_setupPath[0] = '\0';
         return 0;
     }
-    char ownPath[SETUP_PATH_SIZE];
-    if (HostOwnPath(ownPath, sizeof ownPath) != 0 || HostCopyFile(ownPath, g_setupPath) != 0) {
+    if (CopyProgramTo(g_setupPath) != 0) {
         ShowMessageBox(dialog, "Error in creating the file.", 1);
         g_setupPath[0] = '\0';
         return 0;

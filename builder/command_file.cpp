@@ -6,7 +6,7 @@
 
 #include "payload/record_writer.h"
 #include "startup/message_log.h"
-#include "startup/run_mode.h"
+#include "text/tokens.h"
 
 struct KeywordRow {
     const char *keyword;
@@ -110,17 +110,14 @@ static int SkipSection(char *line, FILE *commandFile)
 // A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
 static int CompileTextSection(const char *setupPath, int type, char *line, FILE *commandFile)
 {
-    FILE *setup = fopen(setupPath, "ab");
-    if (!setup) {
-        LogOpenFailure(setupPath);
+    SetupAppend append;
+    if (BeginAppend(setupPath, &append) != 0)
         return SkipSection(line, commandFile);
-    }
     static SectionText section;
     memset(&section, 0, sizeof section);
     int current = CollectSectionText(line, commandFile, &section);
-    long long lengthBefore = SetupLengthBefore(setup);
-    int written = AppendTextRecord(setup, type, section.text, section.used) == 0;
-    if (CloseAppendedSetup(setup, setupPath, lengthBefore, written) != 0)
+    int written = AppendTextRecord(&append, type, section.text, section.used) == 0;
+    if (FinishAppend(&append, written) != 0)
         LogOpenFailure(setupPath);
     return current;
 }

@@ -4,14 +4,10 @@
 #define PACKWRIGHT_EXTRACT_H
 
 #include "payload/setup_format.h"
+#include "platform/host.h"
 
-// 1 when `name` may be written inside the install folder: not empty, not "." or "..",
-// no "\", "/" or ":".
-int IsPlainFileName(const char *name);
-
-// Walks the payload of `setupPath`; `installFolder` ends with a separator. Always 0; the
-// outcome of each file goes to the message log.
-int ExtractPayload(const char *setupPath, const char *installFolder, const FileList *files,
-                   int count);
+// Walks the payload of the open setup; `installFolder` ends with a separator. Always 0; the
+// outcome of each file goes to the message log ("Error in setup file." when `setup` is null).
+int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count);
 
 #endif

@@ -2,7 +2,6 @@
    extraction, report. Each step may end the run; the exit code tells how far it came. */
 #include "installer/run_installer.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,21 +11,19 @@
 #include "payload/scan.h"
 #include "platform/host.h"
 #include "startup/message_log.h"
-#include "startup/run_mode.h"
 #include "ui/dialogs.h"
 
 static const char INSTALL_SUBFOLDER[] = "\\install\\";
 
-int ShowLicence(const char *setupPath, long long offset)
+int ShowLicence(HostFile setup, long long offset)
 {
-    FILE *setup = fopen(setupPath, "rb");
-    if (!setup)
+    SetupPayload payload;
+    if (OpenPayload(setup, &payload) != 0)
         return 0;
     SetupRecordHeader header;
     char *text = NULL;
-    if (ReadRecordHeader(setup, offset, &header) == 0)
-        text = LoadRecordText(setup, header.length);
-    fclose(setup);
+    if (ReadRecordHeader(&payload, offset, &header) == 0)
+        text = LoadRecordText(&payload, offset, &header);
     if (!text)
         return 0;
     int result = ShowMessageDialog(text, header.type);
@@ -44,8 +41,8 @@ static int AppendInstallFolder(char *directory)
 }
 
 // The steps after the file choice, once Palm Desktop has been found. Returns the exit code.
-static int InstallForPalmUser(const PalmUserSource *users, const char *ownPath,
-                              const FileList *files, int count)
+static int InstallForPalmUser(const PalmUserSource *users, HostFile setup, const FileList *files,
+                              int count)
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
     if (ChoosePalmUser(users, directory, sizeof directory) < 0)
@@ -53,21 +50,19 @@ static int InstallForPalmUser(const PalmUserSource *users, const char *ownPath,
     if (AppendInstallFolder(directory) != 0)
         LogMessage("Could not install: the Palm Desktop user's folder name is too long.");
     else
-        ExtractPayload(ownPath, directory, files, count);
+        ExtractPayload(setup, directory, files, count);
     ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
     return 1;
 }
 
-// Everything from the scan to the end, with the file list already allocated.
-static int InstallFromList(FileList *files)
+// Everything from the scan to the end, with the file list allocated and the setup open
+// (or null, when it could not be opened again).
+static int InstallFromList(FileList *files, HostFile setup)
 {
-    char ownPath[OWN_PATH_SIZE];
-    if (HostOwnPath(ownPath, sizeof ownPath) != 0)
-        return 0;
     int count = 0;
     long long licenceOffset = -1;
-    ScanPayload(ownPath, files, &count, MAX_FILE_ENTRIES, &licenceOffset);
-    if (licenceOffset >= 0 && !ShowLicence(ownPath, licenceOffset))
+    ScanPayload(setup, files, &count, MAX_FILE_ENTRIES, &licenceOffset);
+    if (licenceOffset >= 0 && !ShowLicence(setup, licenceOffset))
         return 0;
     if (ChooseFiles(files, count) != 0)
         return 0;
@@ -76,7 +71,7 @@ static int InstallFromList(FileList *files)
         ShowMessageBox(NULL, "Could not find Palm Desktop.", 0);
         return 0;
     }
-    return InstallForPalmUser(&users, ownPath, files, count);
+    return InstallForPalmUser(&users, setup, files, count);
 }
 
 int RunInstaller(void)
@@ -84,7 +79,10 @@ int RunInstaller(void)
     FileList *files = (FileList *)calloc(1, sizeof(FileList));
     if (!files)
         return 0;
-    int exitCode = InstallFromList(files);
+    HostFile setup = HostOpenOwnFile();
+    int exitCode = InstallFromList(files, setup);
+    if (setup)
+        HostClose(setup);
     free(files);
     return exitCode;
 }

@@ -1,14 +1,17 @@
-/* byte_copy.h: copies a counted run of bytes between open files in large blocks, so that
-   memory stays the same whatever the size. Used by the record writer and the extraction. */
+/* byte_copy.h: copies a counted run of bytes between open files in large blocks, taking
+   their CRC-32 on the way, so that memory stays the same whatever the size. Used by the
+   record writer, the extraction and the bare copy of the program. */
 #ifndef PACKWRIGHT_BYTE_COPY_H
 #define PACKWRIGHT_BYTE_COPY_H
 
-#include <stdio.h>
+#include <stdint.h>
 
-static const int COPY_BLOCK_SIZE = 64 * 1024;
+#include "platform/host.h"
 
-// Copies exactly `length` bytes from the current position of `from` to `to`, through
-// `block` (COPY_BLOCK_SIZE bytes, the caller's). 0; -1 on a short read; -2 on a failed write.
-int CopyBytes(FILE *from, FILE *to, long long length, char *block);
+enum { COPY_BLOCK_SIZE = 256 * 1024 };
+
+// Copies exactly `length` bytes from the current position of `from` to that of `to` and
+// extends *crc over them. 0; -1 when the data ends early or a read fails; -2 on a failed write.
+int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc);
 
 #endif

@@ -2,10 +2,11 @@
    into the carriage return and line feed pairs the edit control needs. */
 #include "payload/record_text.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "payload/setup_format.h"
+#include "payload/crc32.h"
 
 void ExpandLineEnds(const char *raw, long long length, char *out)
 {
@@ -17,24 +18,36 @@ void ExpandLineEnds(const char *raw, long long length, char *out)
     *out = '\0';
 }
 
-char *LoadRecordText(FILE *setup, long long length)
+char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
+    long long length = header->length;
     // Setup texts are below 5000 bytes; anything near the 32-bit limit is a damaged header.
     if (length < 0 || length >= INT32_MAX)
         return NULL;
-    char *raw = (char *)calloc((size_t)length + 1, 1);
+    // Only the bytes the file holds are read, so a header claiming gigabytes costs nothing;
+    // the rest would read as zero, and the display stops at the first NUL anyway.
+    long long dataStart = offset + RECORD_HEADER_SIZE;
+    long long available = payload->end - dataStart;
+    long long present = available < 0 ? 0 : available < length ? available : length;
+    char *raw = (char *)calloc((size_t)present + 1, 1);
     if (!raw)
         return NULL;
-    // A short read leaves the missing bytes zero: a cut-off text shows up to where it ends.
-    size_t got = fread(raw, 1, (size_t)length, setup);
-    (void)got;
+    int got = present > 0 && HostSeek(payload->file, dataStart) == 0
+                  ? HostRead(payload->file, raw, (int)present) : 0;
+    if (got < 0)
+        got = 0;
+    memset(raw + got, 0, (size_t)(present - got));
+    if (HasChecksum(header) && (got != length || Crc32Update(0, raw, (size_t)got) != header->checksum)) {
+        free(raw);
+        return NULL;
+    }
     long long lineFeeds = 0;
-    for (long long i = 0; i < length; ++i)
+    for (long long i = 0; i < got; ++i)
         lineFeeds += raw[i] == '\n';
-    char *text = (char *)malloc((size_t)(length + lineFeeds + 1));
+    char *text = (char *)malloc((size_t)(got + lineFeeds + 1));
     if (!text)
         return raw;  // shown with bare line feeds rather than not at all
-    ExpandLineEnds(raw, length, text);
+    ExpandLineEnds(raw, got, text);
     free(raw);
     return text;
 }

@@ -2,12 +2,13 @@
 #ifndef PACKWRIGHT_RECORD_TEXT_H
 #define PACKWRIGHT_RECORD_TEXT_H
 
-#include <stdio.h>
+#include "payload/scan.h"
 
-// Reads `length` bytes from the current position (missing bytes read as zero) and returns
-// them with each "\n" made "\r\n", NUL-terminated; or null when memory cannot be had or
-// `length` is negative or absurd. The caller frees the result with free().
-char *LoadRecordText(FILE *setup, long long length);
+// Reads the data of the text record whose header, already read, is at `offset`, and returns
+// it with each "\n" made "\r\n", NUL-terminated. Bytes past the payload's end read as zero.
+// Null when memory cannot be had, the length is negative or absurd, or the record carries a
+// CRC-32 that its data does not match. The caller frees the result with free().
+char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header);
 
 // Copies raw[0..length) into out, "\n" becoming "\r\n", and NUL-terminates. `out` must have
 // room for length + the number of "\n" + 1 bytes.

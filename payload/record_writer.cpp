@@ -1,5 +1,5 @@
-/* record_writer.cpp: appends file and text records to the end of a setup. A file record
-   is written whole or not at all; the program bytes in front are never checked. */
+/* record_writer.cpp: appends file and text records to the end of a setup. A record is
+   written whole or not at all; the program bytes in front are never checked. */
 #include "payload/record_writer.h"
 
 #include <stdint.h>
@@ -7,27 +7,17 @@
 #include <string.h>
 
 #include "payload/byte_copy.h"
+#include "payload/crc32.h"
+#include "payload/scan.h"
 #include "payload/setup_format.h"
-#include "platform/host.h"
 #include "startup/message_log.h"
 
 static const char ADDED_SUFFIX[] = " (added)";
+static const char SIGNATURE_REMOVED_BEFORE[] = "The signature of ";
+static const char SIGNATURE_REMOVED_AFTER[] = " was removed; sign the setup again.";
 
 // Room for the longest stored name (255 characters) with its suffix, so no line is cut.
-enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof ADDED_SUFFIX };
-
-// Length of an open file, read through to its end, then rewound. -1 on a read error.
-static long long MeasureByReading(FILE *file, char *block)
-{
-    long long length = 0;
-    size_t got;
-    while ((got = fread(block, 1, COPY_BLOCK_SIZE, file)) > 0)
-        length += (long long)got;
-    if (ferror(file))
-        return -1;
-    rewind(file);
-    return length;
-}
+enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof SIGNATURE_REMOVED_BEFORE + sizeof SIGNATURE_REMOVED_AFTER };
 
 // The part of `path` after its last backslash or forward slash.
 static const char *FinalComponent(const char *path)
@@ -37,6 +27,129 @@ static const char *FinalComponent(const char *path)
         if (*p == '\\' || *p == '/')
             name = p + 1;
     return name;
+}
+
+// 1 when a record of `dataLength` bytes still fits below the 2^31 - 1 bytes a setup may have.
+static int RecordFits(const SetupAppend *append, long long dataLength)
+{
+    return dataLength >= 0 && append->recordsStart + RECORD_HEADER_SIZE + dataLength <= INT32_MAX;
+}
+
+// Keeps what the signature's removal changes: the two header fields and the cut-off tail.
+static int SaveSignedParts(SetupAppend *append, long long length)
+{
+    append->savedTailLength = length - append->recordsStart;
+    append->savedTail = (char *)malloc((size_t)append->savedTailLength + 1);
+    if (!append->savedTail)
+        return -1;
+    HostFile file = append->file;
+    return HostSeek(file, append->signature.securityEntry) == 0 &&
+                   HostRead(file, append->savedFields, SECURITY_ENTRY_SIZE) == SECURITY_ENTRY_SIZE &&
+                   HostSeek(file, append->signature.checksumField) == 0 &&
+                   HostRead(file, append->savedFields + SECURITY_ENTRY_SIZE, 4) == 4 &&
+                   HostSeek(file, append->recordsStart) == 0 &&
+                   HostRead(file, append->savedTail, (int)append->savedTailLength) ==
+                       (int)append->savedTailLength
+               ? 0 : -1;
+}
+
+// Puts the setup back as BeginAppend found it. 0 or -1.
+static int RestoreSetup(SetupAppend *append)
+{
+    HostFile file = append->file;
+    if (HostSetFileLength(file, append->recordsStart) != 0)
+        return -1;
+    if (!append->wasSigned)
+        return 0;
+    return HostSeek(file, append->recordsStart) == 0 &&
+                   HostWrite(file, append->savedTail, (int)append->savedTailLength) == 0 &&
+                   HostSeek(file, append->signature.securityEntry) == 0 &&
+                   HostWrite(file, append->savedFields, SECURITY_ENTRY_SIZE) == 0 &&
+                   HostSeek(file, append->signature.checksumField) == 0 &&
+                   HostWrite(file, append->savedFields + SECURITY_ENTRY_SIZE, 4) == 0
+               ? 0 : -1;
+}
+
+// Cuts a signed setup back to the end of its records and clears the signature's fields, so
+// that the program bytes read as the unsigned program's again. 0 or -1.
+static int RemoveSignature(SetupAppend *append, long long length)
+{
+    if (SaveSignedParts(append, length) != 0)
+        return -1;
+    append->wasSigned = 1;
+    if (HostSetFileLength(append->file, append->recordsStart) != 0 ||
+        ClearSignatureFields(append->file, STUB_LENGTH, &append->signature) != 0) {
+        RestoreSetup(append);
+        return -1;
+    }
+    return 0;
+}
+
+// Finds where the new record goes and how many files the setup holds. 0 or -1.
+static int PrepareAppend(SetupAppend *append)
+{
+    long long length = HostFileLength(append->file);
+    SetupPayload payload;
+    if (length < 0 || OpenPayload(append->file, &payload) != 0)
+        return -1;
+    int records;
+    long long walkEnd;
+    WalkPayload(&payload, &records, &append->fileRecords, &walkEnd);
+    append->recordsStart = length;
+    if (!FindSignature(append->file, length, &append->signature))
+        return 0;
+    // The signer's padding and the table go; the new record follows the last one directly.
+    append->recordsStart = walkEnd;
+    return RemoveSignature(append, length);
+}
+
+int BeginAppend(const char *setupPath, SetupAppend *append)
+{
+    memset(append, 0, sizeof *append);
+    append->path = setupPath;
+    append->file = HostOpenUpdate(setupPath);
+    if (!append->file) {
+        LogOpenFailure(setupPath);
+        return -1;
+    }
+    if (PrepareAppend(append) != 0 || HostSeek(append->file, append->recordsStart) != 0) {
+        HostClose(append->file);
+        free(append->savedTail);
+        LogOpenFailure(setupPath);
+        return -1;
+    }
+    return 0;
+}
+
+static void LogSignatureRemoved(const char *setupPath)
+{
+    char line[LOG_LINE_SIZE];
+    strcpy(line, SIGNATURE_REMOVED_BEFORE);
+    strncat(line, FinalComponent(setupPath), RECORD_NAME_SIZE - 1);
+    strcat(line, SIGNATURE_REMOVED_AFTER);
+    LogMessage(line);
+}
+
+int FinishAppend(SetupAppend *append, int written)
+{
+    int stands = 0;
+    if (written) {
+        stands = HostClose(append->file) == 0;
+        // The record may not have reached the disk: reopen to put the setup back.
+        if (!stands && (append->file = HostOpenUpdate(append->path)) != NULL) {
+            RestoreSetup(append);
+            HostClose(append->file);
+        }
+    } else {
+        RestoreSetup(append);
+        HostClose(append->file);
+    }
+    if (stands && append->wasSigned)
+        LogSignatureRemoved(append->path);
+    free(append->savedTail);
+    append->savedTail = NULL;
+    append->file = NULL;
+    return stands ? 0 : -1;
 }
 
 // Fills a zeroed header for `filePath`; -1 when its name cannot be stored.
@@ -53,23 +166,31 @@ static int PrepareFileHeader(const char *filePath, long long length, SetupRecord
     memcpy(header->name, name, nameLength);
     header->length = (int32_t)length;
     header->type = REC_FILE;
+    memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
     return 0;
 }
 
-// Writes the header and the file's bytes into `header`'s record. 0 when all of it reached
-// the setup buffer; -1 when the file could not be read or named; -2 when a write failed.
-static int WriteFileRecord(FILE *setup, FILE *input, const char *filePath, char *block,
+// Writes the header, the file's bytes, then the CRC taken on the way into the header.
+// 0 when all of it was written; -1 when the file could not be read, named or may not be
+// added; -2 when a write failed.
+static int WriteFileRecord(SetupAppend *append, HostFile input, const char *filePath,
                            SetupRecordHeader *header)
 {
-    long long length = MeasureByReading(input, block);
-    if (length < 0 || PrepareFileHeader(filePath, length, header) != 0)
+    // The size the system keeps: a regular file is not read through twice.
+    long long length = HostFileLength(input);
+    if (length < 0 || PrepareFileHeader(filePath, length, header) != 0 || !RecordFits(append, length))
         return -1;
-    if (fwrite(header, 1, sizeof *header, setup) != sizeof *header)
+    if (HostWrite(append->file, header, sizeof *header) != 0)
         return -2;
-    int copied = CopyBytes(input, setup, length, block);
+    uint32_t crc = 0;
+    int copied = CopyBytes(input, append->file, length, &crc);
     if (copied != 0)
         return copied;
-    return fflush(setup) == 0 ? 0 : -2;
+    header->checksum = crc;
+    if (HostSeek(append->file, append->recordsStart + RECORD_NAME_SIZE + 8) != 0 ||
+        HostWrite(append->file, &header->checksum, sizeof header->checksum) != 0)
+        return -2;
+    return 0;
 }
 
 static void LogAdded(const char *name)
@@ -82,66 +203,46 @@ static void LogAdded(const char *name)
 
 int AppendFileRecord(const char *setupPath, const char *filePath)
 {
-    FILE *setup = fopen(setupPath, "ab");
-    if (!setup) {
-        LogOpenFailure(setupPath);
+    SetupAppend append;
+    if (BeginAppend(setupPath, &append) != 0)
         return -1;
-    }
-    FILE *input = fopen(filePath, "rb");
-    if (!input) {
-        fclose(setup);
-        LogOpenFailure(filePath);
-        return -1;
-    }
+    HostFile input = HostOpenRead(filePath);
     // Copying the setup into itself would never reach an end: each block makes it longer.
-    if (HostSameFile(setupPath, filePath)) {
-        fclose(input);
-        fclose(setup);
+    if (input && HostSameFile(setupPath, filePath)) {
+        HostClose(input);
+        input = NULL;
+    }
+    if (!input) {
+        FinishAppend(&append, 0);
         LogOpenFailure(filePath);
         return -1;
     }
-    long long lengthBefore = SetupLengthBefore(setup);
-    char *block = (char *)malloc(COPY_BLOCK_SIZE);
     SetupRecordHeader header;
-    int outcome = -2;
-    if (lengthBefore >= 0 && block)
-        outcome = WriteFileRecord(setup, input, filePath, block, &header);
-    free(block);
-    fclose(input);
-    if (CloseAppendedSetup(setup, setupPath, lengthBefore, outcome == 0) == 0) {
+    int outcome = append.fileRecords >= MAX_FILE_ENTRIES ? -3
+                                                         : WriteFileRecord(&append, input, filePath, &header);
+    HostClose(input);
+    if (FinishAppend(&append, outcome == 0) == 0) {
         LogAdded(header.name);
         return 0;
     }
-    LogOpenFailure(outcome == -1 ? filePath : setupPath);
+    LogOpenFailure(outcome == -2 ? setupPath : filePath);
+    // The installer lists a hundred files; a further one could never be installed.
+    if (outcome == -3)
+        LogMessage("A setup holds at most 100 files.");
     return -1;
 }
 
-long long SetupLengthBefore(FILE *setup)
+int AppendTextRecord(SetupAppend *append, int type, const char *text, int length)
 {
-    if (fseek(setup, 0, SEEK_END) != 0)
+    if (!RecordFits(append, length))
         return -1;
-    return ftell(setup);
-}
-
-int CloseAppendedSetup(FILE *setup, const char *setupPath, long long lengthBefore, int written)
-{
-    if (fclose(setup) == 0 && written)
-        return 0;
-    if (lengthBefore >= 0)
-        HostTruncateFile(setupPath, lengthBefore);
-    return -1;
-}
-
-int AppendTextRecord(FILE *setup, int type, const char *text, int length)
-{
     SetupRecordHeader header;
     memset(&header, 0, sizeof header);
     header.length = length;
     header.type = type;
-    fseek(setup, 0, SEEK_END);
-    if (fwrite(&header, 1, sizeof header, setup) != sizeof header)
+    header.checksum = Crc32Update(0, text, (size_t)length);
+    memcpy(header.checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
+    if (HostWrite(append->file, &header, sizeof header) != 0)
         return -1;
-    if (fwrite(text, 1, (size_t)length, setup) != (size_t)length)
-        return -1;
-    return 0;
+    return HostWrite(append->file, text, length);
 }

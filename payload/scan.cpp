@@ -1,11 +1,20 @@
-/* scan.cpp: lists the files recorded after the program's own bytes and finds the licence.
-   Reads only; record_writer.cpp writes. The walk rule here is shared with extract.cpp. */
+/* scan.cpp: walks the records after the program's own bytes, lists the files and finds the
+   licence. Reads only; record_writer.cpp writes. The walk rule here is shared with
+   extract.cpp and with the native tool. */
 #include "payload/scan.h"
 
 #include <stdint.h>
 #include <string.h>
 
+#include "payload/pe_image.h"
 #include "startup/message_log.h"
+
+int OpenPayload(HostFile file, SetupPayload *payload)
+{
+    payload->file = file;
+    payload->end = file ? PayloadEnd(file) : -1;
+    return payload->end >= 0 ? 0 : -1;
+}
 
 long long NextRecordOffset(long long offset, const SetupRecordHeader *header)
 {
@@ -19,29 +28,55 @@ long long NextRecordOffset(long long offset, const SetupRecordHeader *header)
     return next;
 }
 
-int ReadRecordHeader(FILE *setup, long long offset, SetupRecordHeader *header)
+int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordHeader *header)
 {
-    if (fseek(setup, (long)offset, SEEK_SET) != 0)
+    // A header reaching into a certificate table, or past the end, is no header.
+    if (offset < STUB_LENGTH || offset + RECORD_HEADER_SIZE > payload->end)
         return -1;
-    if (fread(header, 1, sizeof *header, setup) != sizeof *header)
+    if (HostSeek(payload->file, offset) != 0 ||
+        HostRead(payload->file, header, sizeof *header) != (int)sizeof *header)
         return -1;
     // A name without its NUL within the 256 bytes is cut at 255 characters.
     header->name[RECORD_NAME_SIZE - 1] = '\0';
     return 0;
 }
 
-int ScanPayload(const char *setupPath, FileList *files, int *count, int max,
-                long long *licenceOffset)
+int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd)
+{
+    *records = 0;
+    *fileRecords = 0;
+    *walkEnd = STUB_LENGTH;
+    SetupRecordHeader header;
+    long long offset = STUB_LENGTH;
+    while (ReadRecordHeader(payload, offset, &header) == 0) {
+        long long next = NextRecordOffset(offset, &header);
+        if (next < 0)
+            return WALK_BROKEN;
+        ++*records;
+        *fileRecords += header.type == REC_FILE;
+        if (next > payload->end)
+            return WALK_PAST_END;
+        *walkEnd = offset = next;
+    }
+    return offset == payload->end ? WALK_AT_END : WALK_SHORT_TAIL;
+}
+
+int HasChecksum(const SetupRecordHeader *header)
+{
+    return memcmp(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK) == 0;
+}
+
+int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset)
 {
     *licenceOffset = -1;
     *count = 0;
-    FILE *setup = fopen(setupPath, "rb");
-    if (!setup) {
+    SetupPayload payload;
+    if (OpenPayload(setup, &payload) != 0) {
         LogMessage("Error in setup file.");
         return -1;
     }
     SetupRecordHeader header;
-    for (long long offset = STUB_LENGTH; offset >= 0 && ReadRecordHeader(setup, offset, &header) == 0;
+    for (long long offset = STUB_LENGTH; offset >= 0 && ReadRecordHeader(&payload, offset, &header) == 0;
          offset = NextRecordOffset(offset, &header)) {
         if (header.type == REC_LICENSE && *licenceOffset == -1) {
             *licenceOffset = offset;
@@ -50,6 +85,5 @@ int ScanPayload(const char *setupPath, FileList *files, int *count, int max,
             ++*count;
         }
     }
-    fclose(setup);
     return 0;
 }

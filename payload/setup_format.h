@@ -1,6 +1,7 @@
 /* setup_format.h: the byte map of a setup file, shared by every reader and writer.
    A setup is the bare program (STUB_LENGTH bytes) followed by records, each a
-   272-byte header and `length` bytes of data. */
+   272-byte header and `length` bytes of data. A signed setup ends with a certificate
+   table after the records (pe_image.h finds it). */
 #ifndef PACKWRIGHT_SETUP_FORMAT_H
 #define PACKWRIGHT_SETUP_FORMAT_H
 
@@ -23,8 +24,13 @@ struct SetupRecordHeader {
     char name[RECORD_NAME_SIZE];  // offset 0: file name for REC_FILE, all zero for texts
     int32_t length;               // offset 256: data bytes after the header
     int32_t type;                 // offset 260: RecordType
-    int32_t reserved[2];          // offsets 264, 268: written as 0, never read
+    uint32_t checksum;            // offset 264: CRC-32 of the data, when checksumMark says so
+    char checksumMark[4];         // offset 268: "CRC1" when `checksum` holds the CRC; readers
+                                  // of setups written without it see zeros here
 };
+
+// The four bytes at offset 268 that mark offset 264 as the CRC-32 of the record's data.
+static const char CHECKSUM_MARK[4] = { 'C', 'R', 'C', '1' };
 static_assert(sizeof(SetupRecordHeader) == RECORD_HEADER_SIZE, "header is 272 bytes on disk");
 
 enum { MAX_FILE_ENTRIES = 100, FILE_ENTRY_NAME_SIZE = 260 };

@@ -1,22 +1,62 @@
-/* host.h: the operating-system services the portable code uses.
-   host_win32.cpp implements them for the product; tests/fakes/host_fake.cpp natively.
+/* host.h: the operating-system services the portable code uses, bulk file I/O included.
+   host_win32.cpp implements them for the product, host_posix.cpp natively. They are plain C
+   symbols so that the native tests can wrap any of them at link time and make it fail.
    Strings are ANSI and NUL-terminated; ...Size is a capacity in bytes. */
 #ifndef PACKWRIGHT_HOST_H
 #define PACKWRIGHT_HOST_H
 
+// An open file; null when an open failed. Reads and writes move one position.
+typedef struct HostFileHandle *HostFile;
+
+extern "C" {
+
 // Full path of the running program. 0, or -1 when it cannot be had or needs pathSize or more.
 int HostOwnPath(char *path, int pathSize);
+
+// Opens the running program for reading, however its path is spelt (on Windows through the
+// wide path, so that a name outside the ANSI code page works). Null when it cannot be opened
+// or its path is longer than 255 characters.
+HostFile HostOpenOwnFile(void);
 
 // Full path of `name` against the current directory. 0, or -1 when it does not fit.
 int HostFullPath(const char *name, char *path, int pathSize);
 
-// Copies `from` onto `to`, replacing an existing file. 0 or -1.
-int HostCopyFile(const char *from, const char *to);
-
 // 1 when both paths name one existing file (however spelt), 0 otherwise.
 int HostSameFile(const char *first, const char *second);
 
-// Cuts the file back to `length` bytes. 0 or -1.
-int HostTruncateFile(const char *path, long long length);
+// Opens an existing file for reading, at its start.
+HostFile HostOpenRead(const char *path);
+
+// Opens a file for reading and writing, created when missing and never truncated, at its start.
+HostFile HostOpenUpdate(const char *path);
+
+// Creates a file that must not exist yet, for writing. Null when it exists or cannot be made.
+HostFile HostCreateNew(const char *path);
+
+// Reads up to `size` bytes. The count read, fewer only at the end of the file; -1 on error.
+int HostRead(HostFile file, void *buffer, int size);
+
+// Writes all `size` bytes. 0, or -1 when not all of them were written.
+int HostWrite(HostFile file, const void *buffer, int size);
+
+// Moves to `offset` bytes from the start. 0 or -1.
+int HostSeek(HostFile file, long long offset);
+
+// The file's length in bytes as the system keeps it, or -1.
+long long HostFileLength(HostFile file);
+
+// Cuts the open file back (or extends it with zeros) to `length` bytes. 0 or -1.
+int HostSetFileLength(HostFile file, long long length);
+
+// Closes the file; 0 when everything written reached the system, else -1.
+int HostClose(HostFile file);
+
+// Deletes a file. 0 or -1.
+int HostRemoveFile(const char *path);
+
+// Moves `from` over `to`, replacing a file already there in one step. 0 or -1.
+int HostReplaceFile(const char *from, const char *to);
+
+}
 
 #endif

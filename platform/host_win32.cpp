@@ -1,8 +1,22 @@
 /* host_win32.cpp: the host services on Windows, for the product and for the core tests
-   run under Wine. Thin wrappers; the portable code decides what a failure means. */
+   run under Wine. Thin wrappers; the portable code decides what a failure means. Bulk I/O
+   goes straight to ReadFile and WriteFile: stdio's extra copy costs several times the
+   system's own time under Wine. */
 #include <windows.h>
 
 #include "platform/host.h"
+
+enum { OWN_PATH_LIMIT = 256 };
+
+static HostFile FromHandle(HANDLE handle)
+{
+    return handle == INVALID_HANDLE_VALUE ? NULL : (HostFile)handle;
+}
+
+static HANDLE ToHandle(HostFile file)
+{
+    return (HANDLE)file;
+}
 
 int HostOwnPath(char *path, int pathSize)
 {
@@ -15,6 +29,17 @@ int HostOwnPath(char *path, int pathSize)
     return 0;
 }
 
+HostFile HostOpenOwnFile(void)
+{
+    // The ANSI name turns characters outside the code page into '?', which opens nothing.
+    WCHAR path[OWN_PATH_LIMIT];
+    DWORD length = GetModuleFileNameW(NULL, path, OWN_PATH_LIMIT);
+    if (length == 0 || length >= OWN_PATH_LIMIT)
+        return NULL;
+    return FromHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL));
+}
+
 int HostFullPath(const char *name, char *path, int pathSize)
 {
     char *finalPart;
@@ -24,11 +49,6 @@ int HostFullPath(const char *name, char *path, int pathSize)
         return -1;
     }
     return 0;
-}
-
-int HostCopyFile(const char *from, const char *to)
-{
-    return CopyFileA(from, to, FALSE) ? 0 : -1;
 }
 
 // Opens `path` for nothing but asking who it is; other openers are not disturbed.
@@ -54,15 +74,76 @@ int HostSameFile(const char *first, const char *second)
     return same;
 }
 
-int HostTruncateFile(const char *path, long long length)
+HostFile HostOpenRead(const char *path)
 {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    return FromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL));
+}
+
+HostFile HostOpenUpdate(const char *path)
+{
+    // Readers may share; a second writer may not, so two appends never interleave.
+    return FromHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+}
+
+HostFile HostCreateNew(const char *path)
+{
+    return FromHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, NULL));
+}
+
+int HostRead(HostFile file, void *buffer, int size)
+{
+    int total = 0;
+    while (total < size) {
+        DWORD got = 0;
+        if (!ReadFile(ToHandle(file), (char *)buffer + total, (DWORD)(size - total), &got, NULL))
+            return -1;
+        if (got == 0)
+            break;
+        total += (int)got;
+    }
+    return total;
+}
+
+int HostWrite(HostFile file, const void *buffer, int size)
+{
+    DWORD written = 0;
+    if (!WriteFile(ToHandle(file), buffer, (DWORD)size, &written, NULL))
         return -1;
+    return written == (DWORD)size ? 0 : -1;
+}
+
+int HostSeek(HostFile file, long long offset)
+{
     LARGE_INTEGER position;
-    position.QuadPart = length;
-    int cut = SetFilePointerEx(file, position, NULL, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    return cut ? 0 : -1;
+    position.QuadPart = offset;
+    return offset >= 0 && SetFilePointerEx(ToHandle(file), position, NULL, FILE_BEGIN) ? 0 : -1;
+}
+
+long long HostFileLength(HostFile file)
+{
+    LARGE_INTEGER size;
+    return GetFileSizeEx(ToHandle(file), &size) ? size.QuadPart : -1;
+}
+
+int HostSetFileLength(HostFile file, long long length)
+{
+    return HostSeek(file, length) == 0 && SetEndOfFile(ToHandle(file)) ? 0 : -1;
+}
+
+int HostClose(HostFile file)
+{
+    return CloseHandle(ToHandle(file)) ? 0 : -1;
+}
+
+int HostRemoveFile(const char *path)
+{
+    return DeleteFileA(path) ? 0 : -1;
+}
+
+int HostReplaceFile(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }

@@ -7,36 +7,21 @@
 
 #include "builder/command_file.h"
 #include "installer/run_installer.h"
+#include "payload/pe_image.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
 #include "startup/message_log.h"
+#include "text/tokens.h"
 #include "ui/dialogs.h"
 
 int g_runMode = RUN_BUILDER;
 
-int IsBareStub(const char *path)
+int IsBareStub(HostFile file)
 {
-    FILE *file = fopen(path, "rb");
     if (!file)
         return -1;
-    int isBare = fseek(file, 0, SEEK_END) == 0 && ftell(file) == STUB_LENGTH;
-    fclose(file);
-    return isBare ? 1 : 0;
-}
-
-static int IsTokenSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int NextToken(const char *text, int *pos)
-{
-    while (text[*pos] != '\0' && IsTokenSpace(text[*pos]))
-        ++*pos;
-    int length = 0;
-    while (text[*pos + length] != '\0' && !IsTokenSpace(text[*pos + length]))
-        ++length;
-    return length;
+    // A signature appended to the bare program makes no setup of it: its table is not counted.
+    return PayloadEnd(file) == STUB_LENGTH ? 1 : 0;
 }
 
 const char *CommandLineTail(const char *commandLine)
@@ -101,7 +86,10 @@ int RunProgram(const char *tail)
 {
     char ownPath[OWN_PATH_SIZE];
     int ownPathKnown = HostOwnPath(ownPath, sizeof ownPath) == 0;
-    g_runMode = ownPathKnown && IsBareStub(ownPath) == 0 ? RUN_INSTALLER : RUN_BUILDER;
+    HostFile own = ownPathKnown ? HostOpenOwnFile() : NULL;
+    g_runMode = IsBareStub(own) == 0 ? RUN_INSTALLER : RUN_BUILDER;
+    if (own)
+        HostClose(own);
     ClearMessageLog();
     if (tail[0] != '\0') {
         g_runMode = RUN_COMMAND;

@@ -3,18 +3,17 @@
 #ifndef PACKWRIGHT_RUN_MODE_H
 #define PACKWRIGHT_RUN_MODE_H
 
+#include "platform/host.h"
+
 enum RunMode { RUN_BUILDER = 0, RUN_INSTALLER = 1, RUN_COMMAND = 2 };
 
 enum { OWN_PATH_SIZE = 256, ARGUMENT_SIZE = 256 };
 
 extern int g_runMode;
 
-// -1 when `path` cannot be opened for reading, 1 when it is exactly STUB_LENGTH bytes, else 0.
-int IsBareStub(const char *path);
-
-// Moves *pos over whitespace (space, \t, \n, \v, \f, \r), then returns the length of the
-// token that starts there. *pos is left at the token's start.
-int NextToken(const char *text, int *pos);
+// -1 when `file` is null (the program's own file could not be opened), 1 when it holds
+// exactly the STUB_LENGTH program bytes (a certificate table after them not counted), else 0.
+int IsBareStub(HostFile file);
 
 // The command line after the program's name: a name that starts with a double quote runs
 // to the next one; any other ends before the first byte of value 32 or less. Bytes 1 to 32

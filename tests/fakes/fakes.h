@@ -46,9 +46,11 @@ struct FakePalmDesktop {
 extern FakePalmDesktop g_fakePalmDesktop;
 void ResetFakePalmDesktop();
 
-// Native host only: the path HostOwnPath reports, and failure of the n-th host call from
-// now (1 = the next one; 0 = none).
+// Native host only: the path HostOwnPath reports (and HostOpenOwnFile opens), and failure
+// of the n-th host call from now (1 = the next one; 0 = none). g_fakeHostFailures counts the
+// failures made since, so a sweep knows when its n has passed the last call.
 extern std::string g_fakeOwnPath;
+extern int g_fakeHostFailures;
 void FakeHostFailCall(int n);
 
 #endif

@@ -1,89 +1,128 @@
-/* host_fake.cpp: the host services on a POSIX system, for the native tests, with a switch
-   that makes the n-th call fail so that failure paths can be reached. */
-#include <stdio.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+/* host_fake.cpp: wraps the native host services at link time (the test build links with
+   --wrap for each Host* symbol) so that the tests can choose the program's own path and make
+   the n-th host call fail, to reach every failure path of the portable code. */
 #include "platform/host.h"
 #include "tests/fakes/fakes.h"
 
 std::string g_fakeOwnPath;
+int g_fakeHostFailures;
 static int g_callsUntilFailure;
 
 void FakeHostFailCall(int n)
 {
     g_callsUntilFailure = n;
+    g_fakeHostFailures = 0;
 }
 
 // True when this call is the one asked to fail.
 static bool FailThisCall()
 {
-    return g_callsUntilFailure > 0 && --g_callsUntilFailure == 0;
+    if (g_callsUntilFailure > 0 && --g_callsUntilFailure == 0) {
+        ++g_fakeHostFailures;
+        return true;
+    }
+    return false;
 }
 
-static int CopyOut(const std::string &text, char *path, int pathSize)
+extern "C" {
+
+int __real_HostFullPath(const char *name, char *path, int pathSize);
+int __real_HostSameFile(const char *first, const char *second);
+HostFile __real_HostOpenRead(const char *path);
+HostFile __real_HostOpenUpdate(const char *path);
+HostFile __real_HostCreateNew(const char *path);
+int __real_HostRead(HostFile file, void *buffer, int size);
+int __real_HostWrite(HostFile file, const void *buffer, int size);
+int __real_HostSeek(HostFile file, long long offset);
+long long __real_HostFileLength(HostFile file);
+int __real_HostSetFileLength(HostFile file, long long length);
+int __real_HostClose(HostFile file);
+int __real_HostRemoveFile(const char *path);
+int __real_HostReplaceFile(const char *from, const char *to);
+
+int __wrap_HostOwnPath(char *path, int pathSize)
 {
-    if ((int)text.size() >= pathSize)
+    if (FailThisCall() || (int)g_fakeOwnPath.size() >= pathSize) {
+        path[0] = '\0';
         return -1;
-    memcpy(path, text.c_str(), text.size() + 1);
+    }
+    g_fakeOwnPath.copy(path, g_fakeOwnPath.size());
+    path[g_fakeOwnPath.size()] = '\0';
     return 0;
 }
 
-int HostOwnPath(char *path, int pathSize)
+HostFile __wrap_HostOpenOwnFile(void)
 {
-    if (FailThisCall())
-        return -1;
-    return CopyOut(g_fakeOwnPath, path, pathSize);
+    return FailThisCall() ? nullptr : __real_HostOpenRead(g_fakeOwnPath.c_str());
 }
 
-int HostFullPath(const char *name, char *path, int pathSize)
+int __wrap_HostFullPath(const char *name, char *path, int pathSize)
 {
-    if (FailThisCall())
-        return -1;
-    if (name[0] == '/')
-        return CopyOut(name, path, pathSize);
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd))
-        return -1;
-    return CopyOut(std::string(cwd) + "/" + name, path, pathSize);
+    return FailThisCall() ? -1 : __real_HostFullPath(name, path, pathSize);
 }
 
-int HostCopyFile(const char *from, const char *to)
+// Not counted: asking who a file is changes nothing.
+int __wrap_HostSameFile(const char *first, const char *second)
 {
-    if (FailThisCall())
-        return -1;
-    FILE *input = fopen(from, "rb");
-    if (!input)
-        return -1;
-    FILE *output = fopen(to, "wb");
-    if (!output) {
-        fclose(input);
-        return -1;
-    }
-    char block[65536];
-    size_t got;
-    int result = 0;
-    while ((got = fread(block, 1, sizeof block, input)) > 0)
-        if (fwrite(block, 1, got, output) != got)
-            result = -1;
-    fclose(input);
-    if (fclose(output) != 0)
-        result = -1;
-    return result;
+    return __real_HostSameFile(first, second);
 }
 
-int HostSameFile(const char *first, const char *second)
+HostFile __wrap_HostOpenRead(const char *path)
 {
-    struct stat a, b;
-    if (stat(first, &a) != 0 || stat(second, &b) != 0)
-        return 0;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return FailThisCall() ? nullptr : __real_HostOpenRead(path);
 }
 
-int HostTruncateFile(const char *path, long long length)
+HostFile __wrap_HostOpenUpdate(const char *path)
 {
-    if (FailThisCall())
-        return -1;
-    return truncate(path, (off_t)length) == 0 ? 0 : -1;
+    return FailThisCall() ? nullptr : __real_HostOpenUpdate(path);
+}
+
+HostFile __wrap_HostCreateNew(const char *path)
+{
+    return FailThisCall() ? nullptr : __real_HostCreateNew(path);
+}
+
+int __wrap_HostRead(HostFile file, void *buffer, int size)
+{
+    return FailThisCall() ? -1 : __real_HostRead(file, buffer, size);
+}
+
+int __wrap_HostWrite(HostFile file, const void *buffer, int size)
+{
+    return FailThisCall() ? -1 : __real_HostWrite(file, buffer, size);
+}
+
+int __wrap_HostSeek(HostFile file, long long offset)
+{
+    return FailThisCall() ? -1 : __real_HostSeek(file, offset);
+}
+
+long long __wrap_HostFileLength(HostFile file)
+{
+    return FailThisCall() ? -1 : __real_HostFileLength(file);
+}
+
+int __wrap_HostSetFileLength(HostFile file, long long length)
+{
+    return FailThisCall() ? -1 : __real_HostSetFileLength(file, length);
+}
+
+// A failed close still releases the descriptor, as it does on every system.
+int __wrap_HostClose(HostFile file)
+{
+    bool fail = FailThisCall();
+    int closed = __real_HostClose(file);
+    return fail ? -1 : closed;
+}
+
+int __wrap_HostRemoveFile(const char *path)
+{
+    return FailThisCall() ? -1 : __real_HostRemoveFile(path);
+}
+
+int __wrap_HostReplaceFile(const char *from, const char *to)
+{
+    return FailThisCall() ? -1 : __real_HostReplaceFile(from, to);
+}
+
 }

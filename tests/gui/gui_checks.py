@@ -6,6 +6,7 @@ import os
 import shutil
 import struct
 import time
+import zlib
 
 import harness
 from harness import HarnessError, MESSAGE_BOX_TEXT_ID, win_path  # noqa: F401
@@ -64,9 +65,9 @@ def parse_setup(path):
         check(offset + HEADER_SIZE <= len(data),
               "%d stray bytes after the last record at %d" % (len(data) - offset, offset))
         name_field = data[offset:offset + 256]
-        length, kind, reserved1, reserved2 = struct.unpack_from("<iiii", data, offset + 256)
-        check((reserved1, reserved2) == (0, 0),
-              "reserved fields of the record at %d are %d, %d" % (offset, reserved1, reserved2))
+        length, kind, checksum = struct.unpack_from("<iiI", data, offset + 256)
+        mark = data[offset + 268:offset + 272]
+        check(mark == b"CRC1", "the record at %d carries no checksum mark (%r)" % (offset, mark))
         check(0 <= length <= len(data) - offset - HEADER_SIZE,
               "record at %d has length %d, past the end of the file" % (offset, length))
         check(b"\0" in name_field, "name of the record at %d has no NUL" % offset)
@@ -76,6 +77,9 @@ def parse_setup(path):
         if kind != REC_FILE:
             check(name_field == bytes(256), "text record at %d has a name" % offset)
         start = offset + HEADER_SIZE
+        check(zlib.crc32(data[start:start + length]) == checksum,
+              "the checksum of the record at %d is %08x, its data's CRC-32 %08x"
+              % (offset, checksum, zlib.crc32(data[start:start + length])))
         records.append((kind, name.decode("cp1252"), data[start:start + length]))
         offset = start + length
     return records

@@ -276,8 +276,13 @@ def test_builder_name_without_extension_used_as_typed():
 # --- the runner ------------------------------------------------------------------------------
 
 def main():
-    import test_installer
-    return harness.run_test_modules([gui_checks, sys.modules[__name__], test_installer],
+    # Every test_*.py beside this one is a module of end-to-end tests run in the same session.
+    import glob
+    import importlib
+    here = os.path.dirname(os.path.abspath(__file__))
+    names = sorted(os.path.basename(path)[:-3] for path in glob.glob(os.path.join(here, "test_*.py")))
+    others = [importlib.import_module(name) for name in names if name != "test_e2e"]
+    return harness.run_test_modules([gui_checks, sys.modules[__name__]] + others,
                                     __doc__.splitlines()[0])
 
 

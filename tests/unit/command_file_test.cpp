@@ -100,8 +100,8 @@ TEST(CompileCommandFile, AppendsSectionsInOrder)
                          "~INFORMATION\nlast line without feed",
                          { { "one.prc", "ONE" }, { "two.prc", "TWO" }, { "~ADDX", "X" } });
     EXPECT_EQ(0, c.result);
-    EXPECT_EQ(Stub() + Record(REC_LICENSE, "", "Line one\n\n  indented\n") + Record(REC_FILE, "one.prc", "ONE") +
-                  Record(REC_FILE, "~ADDX", "X") + Record(REC_INFORMATION, "", "last line without feed"),
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "Line one\n\n  indented\n") + Written(REC_FILE, "one.prc", "ONE") +
+                  Written(REC_FILE, "~ADDX", "X") + Written(REC_INFORMATION, "", "last line without feed"),
               c.setup);
     EXPECT_EQ("one.prc (added)\r\r\n~ADDX (added)\r\r\n", c.log);
 }
@@ -110,11 +110,11 @@ TEST(CompileCommandFile, EdgeCasesOfSections)
 {
     const struct { const char *what; std::string commands; std::string payload; } cases[] = {
         { "no keyword lines", "just text\n", "" },
-        { "licence directly followed by ~ADD", "~LICENSE\n~ADD\n", Record(REC_LICENSE, "", "") },
-        { "empty line starts the text", "~LICENSE\n\nx\n", Record(REC_LICENSE, "", "\nx\n") },
-        { "Ctrl-Z before ~ADD", "~INFORMATION\ni\n\x1a~ADD\nfile.prc\n", Record(REC_INFORMATION, "", "i\n") },
+        { "licence directly followed by ~ADD", "~LICENSE\n~ADD\n", Written(REC_LICENSE, "", "") },
+        { "empty line starts the text", "~LICENSE\n\nx\n", Written(REC_LICENSE, "", "\nx\n") },
+        { "Ctrl-Z before ~ADD", "~INFORMATION\ni\n\x1a~ADD\nfile.prc\n", Written(REC_INFORMATION, "", "i\n") },
         { "sections repeat", "~INFORMATION\na\n~INFORMATION\nb\n",
-          Record(REC_INFORMATION, "", "a\n") + Record(REC_INFORMATION, "", "b\n") },
+          Written(REC_INFORMATION, "", "a\n") + Written(REC_INFORMATION, "", "b\n") },
     };
     for (const auto &c : cases) {
         Compiled compiled = Compile(c.commands, { { "file.prc", "F" } });
@@ -135,7 +135,7 @@ TEST(CompileCommandFile, KeepsOnlyLinesThatStillFitTheSectionText)
     }
     commands += "short\n";  // 6 bytes still fit the 20 left
     Compiled c = Compile(commands);
-    EXPECT_EQ(Stub() + Record(REC_LICENSE, "", kept + "short\n"), c.setup);
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", kept + "short\n"), c.setup);
 }
 
 TEST(CompileCommandFile, AFileThatCannotBeAddedEndsItsSectionOnly)
@@ -143,20 +143,20 @@ TEST(CompileCommandFile, AFileThatCannotBeAddedEndsItsSectionOnly)
     Compiled c = Compile("~ADD\nmissing.prc\nafter.prc\n~ADD\nagain.prc\n",
                          { { "after.prc", "A" }, { "again.prc", "G" } });
     EXPECT_EQ(0, c.result);
-    EXPECT_EQ(Stub() + Record(REC_FILE, "again.prc", "G"), c.setup);
+    EXPECT_EQ(Stub() + Written(REC_FILE, "again.prc", "G"), c.setup);
     EXPECT_EQ("Packwright Error - Could not open file.\r\r\nmissing.prc\r\r\n \r\r\nagain.prc (added)\r\r\n", c.log);
 }
 
 TEST(CompileCommandFile, ASetupThatNamesNoFileIsCreated)
 {
-    EXPECT_EQ(Record(REC_LICENSE, "", "L\n"), Compile("~LICENSE\nL\n", {}, false).setup);
+    EXPECT_EQ(Written(REC_LICENSE, "", "L\n"), Compile("~LICENSE\nL\n", {}, false).setup);
     EXPECT_EQ("", Compile("~ADD\nmissing.prc\n", {}, false).setup);
 }
 
 TEST(CompileCommandFile, PassesNamesWithBytesAbove127Whole)
 {
     Compiled c = Compile("~ADD\nCaf\xe9.prc\n", { { "Caf\xe9.prc", "C" } });
-    EXPECT_EQ(Stub() + Record(REC_FILE, "Caf\xe9.prc", "C"), c.setup);
+    EXPECT_EQ(Stub() + Written(REC_FILE, "Caf\xe9.prc", "C"), c.setup);
 }
 
 TEST(CompileCommandFile, AnUnopenableCommandFileFails)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/extract.h"
+#include "installer/install_file.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/test_support.h"
 #include "ui/dialogs.h"
@@ -23,7 +24,8 @@ struct ExtractFixture : ::testing::Test {
         WriteBytes(folder.File("setup.exe"), Stub() + payload);
         for (int index : picked)
             files.entries[index].selected = 1;
-        EXPECT_EQ(0, ExtractPayload(folder.File("setup.exe").c_str(), installFolder.c_str(), &files, count));
+        OpenedFile setup(folder.File("setup.exe"));
+        EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, count));
     }
     bool Installed(const std::string &name) { return std::filesystem::exists(installFolder + name); }
 };
@@ -101,7 +103,8 @@ TEST_F(ExtractFixture, AMissingInstallFolderOrOverlongTargetFailsEachFile)
 TEST_F(ExtractFixture, AnUnreadableSetupInstallsNothing)
 {
     ClearMessageLog();
-    EXPECT_EQ(0, ExtractPayload(folder.File("missing.exe").c_str(), installFolder.c_str(), &files, 0));
+    OpenedFile setup(folder.File("missing.exe"));
+    EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, 0));
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
 }
 

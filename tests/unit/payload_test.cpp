@@ -22,8 +22,8 @@ static ScanResult Scan(const std::string &payload)
     WriteBytes(folder.File("setup.exe"), Stub() + payload);
     ScanResult scan = {};
     ClearMessageLog();
-    scan.result = ScanPayload(folder.File("setup.exe").c_str(), &scan.files, &scan.count,
-                              MAX_FILE_ENTRIES, &scan.licenceOffset);
+    OpenedFile setup(folder.File("setup.exe"));
+    scan.result = ScanPayload(setup.file, &scan.files, &scan.count, MAX_FILE_ENTRIES, &scan.licenceOffset);
     return scan;
 }
 
@@ -90,7 +90,8 @@ TEST(ScanPayload, AnUnreadableSetupLogsAndLeavesAnEmptyList)
     int count = 7;
     long long licence = 7;
     ClearMessageLog();
-    EXPECT_EQ(-1, ScanPayload("no/such/setup.exe", &files, &count, MAX_FILE_ENTRIES, &licence));
+    OpenedFile setup("no/such/setup.exe");
+    EXPECT_EQ(-1, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
     EXPECT_EQ(0, count);
     EXPECT_EQ(-1, licence);
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
@@ -100,10 +101,13 @@ TEST(ScanPayload, AnUnreadableSetupLogsAndLeavesAnEmptyList)
 static std::string LoadText(const std::string &data, long long length)
 {
     ScratchFolder folder;
-    WriteBytes(folder.File("text"), data);
-    FILE *file = fopen(folder.File("text").c_str(), "rb");
-    char *text = LoadRecordText(file, length);
-    fclose(file);
+    WriteBytes(folder.File("setup.exe"), Stub() + Header(REC_INFORMATION, "", (int32_t)length) + data);
+    OpenedFile setup(folder.File("setup.exe"));
+    SetupPayload payload;
+    EXPECT_EQ(0, OpenPayload(setup.file, &payload));
+    SetupRecordHeader header;
+    EXPECT_EQ(0, ReadRecordHeader(&payload, STUB_LENGTH, &header));
+    char *text = LoadRecordText(&payload, STUB_LENGTH, &header);
     std::string shown = text ? text : "<none>";
     free(text);
     return shown;

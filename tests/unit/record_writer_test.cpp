@@ -17,8 +17,8 @@ TEST(AppendFileRecord, AppendsHeaderAndBytesNamedAfterTheFinalComponent)
     EXPECT_EQ(0, AppendFileRecord(folder.File("setup.exe").c_str(), folder.File("App.prc").c_str()));
     EXPECT_EQ(0, AppendFileRecord(folder.File("setup.exe").c_str(), folder.File("empty.pdb").c_str()));
     EXPECT_EQ(0, AppendFileRecord(folder.File("setup.exe").c_str(), folder.File("App.prc").c_str()));
-    EXPECT_EQ(Stub() + Record(REC_FILE, "App.prc", data) + Record(REC_FILE, "empty.pdb", "") +
-                  Record(REC_FILE, "App.prc", data),
+    EXPECT_EQ(Stub() + Written(REC_FILE, "App.prc", data) + Written(REC_FILE, "empty.pdb", "") +
+                  Written(REC_FILE, "App.prc", data),
               ReadBytes(folder.File("setup.exe")));
     EXPECT_EQ("App.prc (added)\r\r\nempty.pdb (added)\r\r\nApp.prc (added)\r\r\n", Log());
 }
@@ -34,7 +34,7 @@ TEST(AppendFileRecord, ResolvesARelativeNameAgainstTheCurrentFolder)
     int result = AppendFileRecord("setup.exe", "Rel.pqa");
     std::filesystem::current_path(before);
     EXPECT_EQ(0, result);
-    EXPECT_EQ(Stub() + Record(REC_FILE, "Rel.pqa", "q"), ReadBytes(folder.File("setup.exe")));
+    EXPECT_EQ(Stub() + Written(REC_FILE, "Rel.pqa", "q"), ReadBytes(folder.File("setup.exe")));
 }
 
 TEST(AppendFileRecord, AMissingFileLogsThreeEntriesAndLeavesANewSetupEmpty)
@@ -79,5 +79,5 @@ TEST(AppendFileRecord, CopiesFilesLargerThanOneBlockWhole)
     WriteBytes(folder.File("Big.pdb"), big);
     ClearMessageLog();
     EXPECT_EQ(0, AppendFileRecord(folder.File("setup.exe").c_str(), folder.File("Big.pdb").c_str()));
-    EXPECT_EQ(Stub() + Record(REC_FILE, "Big.pdb", big), ReadBytes(folder.File("setup.exe")));
+    EXPECT_EQ(Stub() + Written(REC_FILE, "Big.pdb", big), ReadBytes(folder.File("setup.exe")));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "startup/run_mode.h"
+#include "text/tokens.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;
@@ -28,10 +29,10 @@ TEST(IsBareStub, TellsTheBareProgramFromASetupAndAMissingFile)
     WriteBytes(folder.File("bare.exe"), Stub());
     WriteBytes(folder.File("setup.exe"), Stub() + "x");
     WriteBytes(folder.File("short.exe"), Stub().substr(1));
-    EXPECT_EQ(1, IsBareStub(folder.File("bare.exe").c_str()));
-    EXPECT_EQ(0, IsBareStub(folder.File("setup.exe").c_str()));
-    EXPECT_EQ(0, IsBareStub(folder.File("short.exe").c_str()));
-    EXPECT_EQ(-1, IsBareStub(folder.File("missing.exe").c_str()));
+    EXPECT_EQ(1, IsBareStub(OpenedFile(folder.File("bare.exe")).file));
+    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("setup.exe")).file));
+    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("short.exe")).file));
+    EXPECT_EQ(-1, IsBareStub(OpenedFile(folder.File("missing.exe")).file));
 }
 
 TEST(CommandLineTail, SkipsTheProgramNameAndTheBlanksAfterIt)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "payload/setup_format.h"
+#include "platform/host.h"
 #include "startup/message_log.h"
 
 namespace testing_support {
@@ -53,7 +54,20 @@ inline std::string Int32(int32_t value)
     return bytes;
 }
 
-// A 272-byte header: name padded with zeros, length, type, two zero words.
+// A file opened for reading through the host, closed when it goes out of scope; `file` is
+// null when it could not be opened.
+struct OpenedFile {
+    HostFile file;
+    explicit OpenedFile(const std::string &path) : file(HostOpenRead(path.c_str())) {}
+    ~OpenedFile()
+    {
+        if (file)
+            HostClose(file);
+    }
+};
+
+// A 272-byte header: name padded with zeros, length, type, two zero words (a header as
+// setups written before records carried a checksum have it).
 inline std::string Header(int32_t type, const std::string &name, int32_t length)
 {
     std::string bytes = name;
@@ -64,6 +78,26 @@ inline std::string Header(int32_t type, const std::string &name, int32_t length)
 inline std::string Record(int32_t type, const std::string &name, const std::string &data)
 {
     return Header(type, name, (int32_t)data.size()) + data;
+}
+
+// CRC-32 one bit at a time: slow, plain, and not the program's own table-driven code.
+inline uint32_t BitwiseCrc32(const std::string &data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A record as the writers write it: the data's CRC-32 at offset 264, "CRC1" at 268.
+inline std::string Written(int32_t type, const std::string &name, const std::string &data)
+{
+    std::string bytes = Record(type, name, data);
+    bytes.replace(264, 8, Int32((int32_t)BitwiseCrc32(data)) + "CRC1");
+    return bytes;
 }
 
 // Stand-in program bytes: the payload starts after exactly STUB_LENGTH of them.

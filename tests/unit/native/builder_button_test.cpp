@@ -30,7 +30,7 @@ TEST_F(BuilderFixture, NewSetupCopiesTheProgramThenEachPressAddsAFile)
     EXPECT_EQ("", Log());
     EXPECT_EQ(1, BuilderButton(nullptr));
     EXPECT_EQ(1, BuilderButton(nullptr));
-    EXPECT_EQ(Stub() + Record(REC_FILE, "hello.prc", "HELLO") + Record(REC_FILE, "hello.prc", "HELLO"),
+    EXPECT_EQ(Stub() + Written(REC_FILE, "hello.prc", "HELLO") + Written(REC_FILE, "hello.prc", "HELLO"),
               ReadBytes(folder.File("mysetup")));
     EXPECT_EQ("hello.prc (added)\r\r\nhello.prc (added)\r\r\n", Log());
     EXPECT_EQ((std::vector<int>{ 1, 0, 0 }), g_fakeDialogs.fileSaveFlags);

@@ -76,7 +76,7 @@ TEST(RunProgram, CompilesWithAnyFirstTokenThatStartsWithDashC)
     std::string tail = "-cfoo " + folder.File("setup.exe") + " " + folder.File("commands.txt") + " extra";
     EXPECT_EQ(1, RunAs(folder, Stub(), tail.c_str()));
     EXPECT_EQ("Success : Command file processed\r\r\n", g_fakeDialogs.shown.at(0).text);
-    EXPECT_EQ(Stub() + Record(REC_INFORMATION, "", "hi\n"), ReadBytes(folder.File("setup.exe")));
+    EXPECT_EQ(Stub() + Written(REC_INFORMATION, "", "hi\n"), ReadBytes(folder.File("setup.exe")));
 }
 
 TEST(RunProgram, AnOwnPathThatCannotBeReadIsReportedAndTheBuilderRuns)

@@ -36,18 +36,50 @@ TEST(HostWin32, FullPathResolvesAgainstTheCurrentFolderAndRefusesWhatDoesNotFit)
     EXPECT_EQ(-1, tinyResult);
 }
 
-TEST(HostWin32, CopyReplacesAnExistingFileButNotOneHeldOpen)
+TEST(HostWin32, ReplaceMovesOverAnExistingFileButNotOneHeldOpen)
 {
     ScratchFolder folder;
     WriteBytes(folder.File("from"), "new bytes");
     WriteBytes(folder.File("to"), "old and longer bytes");
-    EXPECT_EQ(0, HostCopyFile(folder.File("from").c_str(), folder.File("to").c_str()));
+    EXPECT_EQ(0, HostReplaceFile(folder.File("from").c_str(), folder.File("to").c_str()));
     EXPECT_EQ("new bytes", ReadBytes(folder.File("to")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("from")));
+    WriteBytes(folder.File("from"), "newer");
     HANDLE held = CreateFileA(folder.File("to").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    EXPECT_EQ(-1, HostCopyFile(folder.File("from").c_str(), folder.File("to").c_str()));
+    EXPECT_EQ(-1, HostReplaceFile(folder.File("from").c_str(), folder.File("to").c_str()));
     CloseHandle(held);
-    EXPECT_EQ(-1, HostCopyFile(folder.File("missing").c_str(), folder.File("to").c_str()));
+    EXPECT_EQ("new bytes", ReadBytes(folder.File("to")));
+}
+
+TEST(HostWin32, FilesReadWriteSeekAndCutBack)
+{
+    ScratchFolder folder;
+    HostFile file = HostOpenUpdate(folder.File("setup.exe").c_str());
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(0, HostWrite(file, "0123456789", 10));
+    EXPECT_EQ(10, HostFileLength(file));
+    EXPECT_EQ(0, HostSeek(file, 2));
+    char buffer[16] = { 0 };
+    EXPECT_EQ(8, HostRead(file, buffer, sizeof buffer)) << "fewer only at the end";
+    EXPECT_STREQ("23456789", buffer);
+    EXPECT_EQ(0, HostSetFileLength(file, 4));
+    EXPECT_EQ(0, HostClose(file));
+    EXPECT_EQ("0123", ReadBytes(folder.File("setup.exe")));
+    EXPECT_EQ(nullptr, HostCreateNew(folder.File("setup.exe").c_str())) << "never an existing file";
+    EXPECT_EQ(nullptr, HostOpenRead(folder.File("missing.exe").c_str()));
+    EXPECT_EQ(0, HostRemoveFile(folder.File("setup.exe").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("setup.exe")));
+}
+
+TEST(HostWin32, OwnFileOpensTheRunningProgram)
+{
+    HostFile own = HostOpenOwnFile();
+    ASSERT_NE(nullptr, own);
+    char mz[2];
+    EXPECT_EQ(2, HostRead(own, mz, 2));
+    EXPECT_EQ(0, memcmp(mz, "MZ", 2));
+    HostClose(own);
 }
 
 TEST(HostWin32, SameFileComparesIdentityNotSpelling)
@@ -59,13 +91,4 @@ TEST(HostWin32, SameFileComparesIdentityNotSpelling)
     EXPECT_EQ(1, HostSameFile(folder.File("setup.exe").c_str(), upper.c_str()));
     EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("other.exe").c_str()));
     EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("missing.exe").c_str()));
-}
-
-TEST(HostWin32, TruncateCutsBackToTheGivenLength)
-{
-    ScratchFolder folder;
-    WriteBytes(folder.File("setup.exe"), "0123456789");
-    EXPECT_EQ(0, HostTruncateFile(folder.File("setup.exe").c_str(), 4));
-    EXPECT_EQ("0123", ReadBytes(folder.File("setup.exe")));
-    EXPECT_EQ(-1, HostTruncateFile(folder.File("missing.exe").c_str(), 0));
 }

@@ -1,0 +1,87 @@
+/* install_file.cpp: one file record written into a folder, through a temporary file that
+   replaces the target only once it is whole and its checksum holds. */
+#include "installer/install_file.h"
+
+#include <string.h>
+
+#include "payload/byte_copy.h"
+#include "payload/file_replace.h"
+
+enum { TARGET_PATH_SIZE = 256, DEVICE_NAME_SIZE = 8 };
+
+static const char *const deviceNames[] = { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+
+static char UpperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// 1 when `name` opens a device whatever its extension: Windows looks at the part before the
+// first dot, trailing blanks dropped.
+static int IsDeviceName(const char *name)
+{
+    char base[DEVICE_NAME_SIZE];
+    size_t length = 0;
+    while (name[length] && name[length] != '.' && length < sizeof base - 1) {
+        base[length] = UpperAscii(name[length]);
+        ++length;
+    }
+    if (name[length] && name[length] != '.')
+        return 0;  // longer than any device name
+    while (length > 0 && base[length - 1] == ' ')
+        --length;
+    base[length] = '\0';
+    for (const char *device : deviceNames)
+        if (strcmp(base, device) == 0)
+            return 1;
+    return length == 4 && (memcmp(base, "COM", 3) == 0 || memcmp(base, "LPT", 3) == 0) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+int IsPlainFileName(const char *name)
+{
+    size_t length = strlen(name);
+    if (length == 0 || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return 0;
+    for (const char *p = name; *p; ++p)
+        if ((unsigned char)*p < 32 || strchr("\\/:<>\"|?*", *p))
+            return 0;
+    if (name[length - 1] == '.' || name[length - 1] == ' ')
+        return 0;
+    return !IsDeviceName(name);
+}
+
+// Copies the record's data into `temp` and checks it. 1 when every byte arrived as recorded.
+static int WriteCheckedData(const SetupPayload *payload, long long offset,
+                            const SetupRecordHeader *header, HostFile temp)
+{
+    long long dataStart = offset + RECORD_HEADER_SIZE;
+    // Data running into a certificate table, or past the end, is not the file's.
+    if (header->length < 0 || dataStart + header->length > payload->end ||
+        HostSeek(payload->file, dataStart) != 0)
+        return 0;
+    uint32_t crc = 0;
+    if (CopyBytes(payload->file, temp, header->length, &crc) != 0)
+        return 0;
+    if (HasChecksum(header) && crc != header->checksum)
+        return 0;
+    return HostFileLength(temp) == header->length;
+}
+
+int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                      const char *folder)
+{
+    char target[TARGET_PATH_SIZE];
+    size_t folderLength = strlen(folder);
+    size_t nameLength = strlen(header->name);
+    if (!IsPlainFileName(header->name) || folderLength + nameLength >= sizeof target)
+        return -1;
+    memcpy(target, folder, folderLength);
+    memcpy(target + folderLength, header->name, nameLength + 1);
+    char tempPath[TEMP_PATH_SIZE];
+    HostFile temp = CreateTempBeside(target, tempPath);
+    if (!temp)
+        return -1;
+    int complete = WriteCheckedData(payload, offset, header, temp);
+    return CommitTemp(temp, tempPath, target, complete);
+}

@@ -1,0 +1,22 @@
+/* install_file.h: writes one file record into a folder as a plain file, whole and checked,
+   or not at all. Shared by the installer and the native tool's extract. */
+#ifndef PACKWRIGHT_INSTALL_FILE_H
+#define PACKWRIGHT_INSTALL_FILE_H
+
+#include "payload/scan.h"
+
+// 1 when Windows would treat `name` as a plain file inside a folder: not empty, "." or "..";
+// no separator, ":", "<", ">", '"', "|", "?", "*" or control character; not ending in a dot
+// or a space; and no device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in
+// any case, with or without an extension).
+int IsPlainFileName(const char *name);
+
+// Writes the data of the REC_FILE record whose header, already read, is at `offset` as
+// folder + name (`folder` ends with a separator). The bytes go to a temporary file beside
+// the target first; only when their length and, if the record carries one, their CRC-32 are
+// right does that file replace the target. 0 when installed; -1 when not, and then a file
+// that was already there keeps its bytes.
+int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                      const char *folder);
+
+#endif

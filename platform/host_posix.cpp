@@ -1,0 +1,161 @@
+/* host_posix.cpp: the host services on a POSIX system (Linux, macOS), for the native
+   packwright tool and the native tests. Thin wrappers over the system calls; the portable
+   code decides what a failure means. */
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host.h"
+
+enum { OWN_PATH_LIMIT = 256 };
+
+// A descriptor travels as descriptor + 1, so that descriptor 0 is not mistaken for no file.
+static HostFile FromDescriptor(int descriptor)
+{
+    return descriptor < 0 ? NULL : (HostFile)(intptr_t)(descriptor + 1);
+}
+
+static int ToDescriptor(HostFile file)
+{
+    return (int)(intptr_t)file - 1;
+}
+
+static int CopyOut(const char *text, char *path, int pathSize)
+{
+    size_t length = strlen(text);
+    if (length >= (size_t)pathSize) {
+        path[0] = '\0';
+        return -1;
+    }
+    memcpy(path, text, length + 1);
+    return 0;
+}
+
+int HostOwnPath(char *path, int pathSize)
+{
+    // Linux names the running program here; elsewhere there is no portable way, and the
+    // native tool never needs it.
+    char link[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", link, sizeof link - 1);
+    if (length <= 0) {
+        path[0] = '\0';
+        return -1;
+    }
+    link[length] = '\0';
+    return CopyOut(link, path, pathSize);
+}
+
+HostFile HostOpenOwnFile(void)
+{
+    char path[OWN_PATH_LIMIT];
+    if (HostOwnPath(path, sizeof path) != 0)
+        return NULL;
+    return HostOpenRead(path);
+}
+
+int HostFullPath(const char *name, char *path, int pathSize)
+{
+    if (name[0] == '/')
+        return CopyOut(name, path, pathSize);
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd) || strlen(cwd) + 1 + strlen(name) >= (size_t)pathSize) {
+        path[0] = '\0';
+        return -1;
+    }
+    snprintf(path, (size_t)pathSize, "%s/%s", cwd, name);
+    return 0;
+}
+
+int HostSameFile(const char *first, const char *second)
+{
+    struct stat a, b;
+    if (stat(first, &a) != 0 || stat(second, &b) != 0)
+        return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+HostFile HostOpenRead(const char *path)
+{
+    return FromDescriptor(open(path, O_RDONLY));
+}
+
+HostFile HostOpenUpdate(const char *path)
+{
+    return FromDescriptor(open(path, O_RDWR | O_CREAT, 0666));
+}
+
+HostFile HostCreateNew(const char *path)
+{
+    return FromDescriptor(open(path, O_RDWR | O_CREAT | O_EXCL, 0666));
+}
+
+int HostRead(HostFile file, void *buffer, int size)
+{
+    int total = 0;
+    while (total < size) {
+        ssize_t got = read(ToDescriptor(file), (char *)buffer + total, (size_t)(size - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        total += (int)got;
+    }
+    return total;
+}
+
+int HostWrite(HostFile file, const void *buffer, int size)
+{
+    int total = 0;
+    while (total < size) {
+        ssize_t put = write(ToDescriptor(file), (const char *)buffer + total, (size_t)(size - total));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        total += (int)put;
+    }
+    return 0;
+}
+
+int HostSeek(HostFile file, long long offset)
+{
+    if (offset < 0)
+        return -1;
+    return lseek(ToDescriptor(file), (off_t)offset, SEEK_SET) == (off_t)offset ? 0 : -1;
+}
+
+long long HostFileLength(HostFile file)
+{
+    struct stat status;
+    if (fstat(ToDescriptor(file), &status) != 0)
+        return -1;
+    return (long long)status.st_size;
+}
+
+int HostSetFileLength(HostFile file, long long length)
+{
+    return ftruncate(ToDescriptor(file), (off_t)length) == 0 ? 0 : -1;
+}
+
+int HostClose(HostFile file)
+{
+    return close(ToDescriptor(file)) == 0 ? 0 : -1;
+}
+
+int HostRemoveFile(const char *path)
+{
+    return unlink(path) == 0 ? 0 : -1;
+}
+
+int HostReplaceFile(const char *from, const char *to)
+{
+    return rename(from, to) == 0 ? 0 : -1;
+}
