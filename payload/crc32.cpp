@@ -1,11 +1,13 @@
-/* crc32.cpp: CRC-32 eight bytes a step (slicing by eight), so that checking a record costs
-   far less than reading it. The tables are made on first use rather than stored, which keeps
-   8 KiB out of the program file. */
+/* crc32.cpp: CRC-32 at memory speed, so that checking a record costs far less than reading
+   it. On x86 processors with carry-less multiplication (PCLMULQDQ, in every one made since
+   2011) the data is folded 64 bytes a step; otherwise, and for the last bytes of a run, eight
+   bytes a step come from tables (slicing by eight). The tables are made on first use rather
+   than stored, which keeps 8 KiB out of the program file. */
 #include "payload/crc32.h"
 
 #include <string.h>
 
-enum { SLICES = 8 };
+enum { SLICES = 8, FOLD_MINIMUM = 64 };
 
 static uint32_t g_crcTable[SLICES][256];
 static int g_crcTableReady;
@@ -27,7 +29,7 @@ static void MakeCrcTables(void)
     g_crcTableReady = 1;
 }
 
-uint32_t Crc32Update(uint32_t crc, const void *data, size_t length)
+uint32_t Crc32UpdateTable(uint32_t crc, const void *data, size_t length)
 {
     if (!g_crcTableReady)
         MakeCrcTables();
@@ -53,4 +55,87 @@ uint32_t Crc32Update(uint32_t crc, const void *data, size_t length)
     while (length-- > 0)
         crc = (crc >> 8) ^ g_crcTable[0][(crc ^ *p++) & 0xFF];
     return ~crc;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#include <wmmintrin.h>
+
+// 1 when the processor has carry-less multiplication and SSE2; asked once.
+static int CanFold(void)
+{
+    static int known, can;
+    if (!known) {
+        unsigned eax, ebx, ecx, edx;
+        can = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (edx & bit_SSE2);
+        known = 1;
+    }
+    return can;
+}
+
+// One fold: the 128 bits of `state` moved 128 (or, with the wider constants, 512) bits on
+// and added to `data`. The constants are x^(n+32) and x^(n-32) mod P, bit-reflected.
+__attribute__((target("sse2,pclmul"))) static inline __m128i Fold(__m128i state, __m128i constants, __m128i data)
+{
+    __m128i low = _mm_clmulepi64_si128(state, constants, 0x00);
+    __m128i high = _mm_clmulepi64_si128(state, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), data);
+}
+
+// The CRC register (inverted, as the table loop keeps it) carried over data[0..length),
+// `length` a multiple of 16 and at least 64: four lanes of 16 bytes folded 64 bytes a step,
+// then folded into one, reduced to 64 bits and to 32 by Barrett reduction.
+__attribute__((target("sse2,pclmul"))) static uint32_t FoldCrc(uint32_t crc, const unsigned char *p, size_t length)
+{
+    const __m128i by512 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    const __m128i by128 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i by64 = _mm_set_epi64x(0, 0x163cd6124);
+    const __m128i polynomial = _mm_set_epi64x(0x1f7011641, 0x1db710641);  // mu, then P
+    const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
+    __m128i lane0 = _mm_xor_si128(_mm_loadu_si128((const __m128i *)p), _mm_cvtsi32_si128((int)crc));
+    __m128i lane1 = _mm_loadu_si128((const __m128i *)(p + 16));
+    __m128i lane2 = _mm_loadu_si128((const __m128i *)(p + 32));
+    __m128i lane3 = _mm_loadu_si128((const __m128i *)(p + 48));
+    for (p += 64, length -= 64; length >= 64; p += 64, length -= 64) {
+        lane0 = Fold(lane0, by512, _mm_loadu_si128((const __m128i *)p));
+        lane1 = Fold(lane1, by512, _mm_loadu_si128((const __m128i *)(p + 16)));
+        lane2 = Fold(lane2, by512, _mm_loadu_si128((const __m128i *)(p + 32)));
+        lane3 = Fold(lane3, by512, _mm_loadu_si128((const __m128i *)(p + 48)));
+    }
+    __m128i state = Fold(Fold(Fold(lane0, by128, lane1), by128, lane2), by128, lane3);
+    for (; length >= 16; p += 16, length -= 16)
+        state = Fold(state, by128, _mm_loadu_si128((const __m128i *)p));
+    // 128 bits to 64: the low half moved on by 64 bits onto the high half.
+    state = _mm_xor_si128(_mm_srli_si128(state, 8), _mm_clmulepi64_si128(state, by128, 0x10));
+    // 64 to 32 more: the low 32 bits moved on by 32 onto the rest.
+    state = _mm_xor_si128(_mm_srli_si128(state, 4),
+                          _mm_clmulepi64_si128(_mm_and_si128(state, low32), by64, 0x00));
+    // Barrett reduction: the quotient by P from mu, then the remainder.
+    __m128i quotient = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(state, low32), polynomial, 0x10), low32);
+    state = _mm_xor_si128(state, _mm_clmulepi64_si128(quotient, polynomial, 0x00));
+    return (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(state, 4));
+}
+#else
+static int CanFold(void)
+{
+    return 0;
+}
+
+static uint32_t FoldCrc(uint32_t crc, const unsigned char *, size_t)
+{
+    return crc;
+}
+#endif
+
+uint32_t Crc32Update(uint32_t crc, const void *data, size_t length)
+{
+    const unsigned char *p = (const unsigned char *)data;
+    if (length >= FOLD_MINIMUM && CanFold()) {
+        size_t folded = length & ~(size_t)15;
+        crc = ~FoldCrc(~crc, p, folded);
+        p += folded;
+        length -= folded;
+    }
+    return Crc32UpdateTable(crc, p, length);
 }

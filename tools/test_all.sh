@@ -46,14 +46,22 @@ echo "== core tests, native (AddressSanitizer, UndefinedBehaviorSanitizer)"
 build/host/core_tests --gtest_brief=1 2>&1 | tee "$results/native.log"
 count_gtest "$results/native.log"
 
+echo "== CRC-32 speed, built as the program is (-Os), native"
+build/host/crc32_speed 2>&1 | tee "$results/crc-native.log"
+count_plain "$results/crc-native.log"
+
 echo "== core tests under Wine"
 prefix=$(mktemp -d)
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i >/dev/null 2>&1
 (cd build/windows && WINEPREFIX=$prefix WINEDEBUG=-all timeout 600 wine core_tests_win32.exe --gtest_brief=1) \
     2>&1 | tee "$results/wine.log"
+echo "== CRC-32 speed, built as the program is (-Os), under Wine"
+(cd build/windows && WINEPREFIX=$prefix WINEDEBUG=-all timeout 300 wine crc32_speed.exe) \
+    2>&1 | tee "$results/crc-wine.log"
 WINEPREFIX=$prefix wineserver -k 2>/dev/null
 rm -rf "$prefix"
 count_gtest "$results/wine.log"
+count_plain "$results/crc-wine.log"
 
 echo "== the stand-in Palm Desktop library under Wine"
 timeout 600 bash tests/gui/check_instaide.sh build/windows 2>&1 | tee "$results/instaide.log"
