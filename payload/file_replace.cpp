@@ -53,22 +53,23 @@ int WriteUnsignedCopy(HostFile program, const char *target)
 {
     long long length = HostFileLength(program);
     PeSignature signature;
-    int isSigned = length >= 0 && FindSignature(program, length, &signature);
+    int isSigned = length >= 0 ? FindSignature(program, length, &signature) : -1;
     long long end = length;
-    if (isSigned) {
+    if (isSigned > 0) {
         // The signer's padding goes with the table: the copy ends where the records do.
         SetupPayload payload;
         int records, fileRecords;
-        OpenPayload(program, &payload);
-        WalkPayload(&payload, &records, &fileRecords, &end);
+        if (OpenPayload(program, &payload) != 0 ||
+            WalkPayload(&payload, &records, &fileRecords, &end) == WALK_UNREADABLE)
+            isSigned = -1;
     }
     char tempPath[TEMP_PATH_SIZE];
-    HostFile temp = length >= 0 ? CreateTempBeside(target, tempPath) : NULL;
+    HostFile temp = isSigned >= 0 ? CreateTempBeside(target, tempPath) : NULL;
     if (!temp)
         return -1;
     uint32_t crc = 0;
     int complete = HostSeek(program, 0) == 0 && CopyBytes(program, temp, end, &crc) == 0;
-    if (complete && isSigned)
+    if (complete && isSigned > 0)
         complete = HostSetFileLength(temp, end) == 0 &&
                    ClearSignatureFields(temp, STUB_LENGTH, &signature) == 0;
     return CommitTemp(temp, tempPath, target, complete);

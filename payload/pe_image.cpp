@@ -26,7 +26,11 @@ int ReadPeHeaders(HostFile file, long long fileLength, PeSignature *signature)
 {
     memset(signature, 0, sizeof *signature);
     unsigned char headers[HEADER_LIMIT];
-    int got = fileLength > 0 && HostSeek(file, 0) == 0 ? HostRead(file, headers, sizeof headers) : -1;
+    if (fileLength <= 0)
+        return -1;
+    int got = HostSeek(file, 0) == 0 ? HostRead(file, headers, sizeof headers) : -1;
+    if (got < 0)
+        return -2;
     if (got < PE_OFFSET_FIELD + 4 || headers[0] != 'M' || headers[1] != 'Z')
         return -1;
     uint32_t pe = ReadLittle32(headers + PE_OFFSET_FIELD);
@@ -51,8 +55,9 @@ int ReadPeHeaders(HostFile file, long long fileLength, PeSignature *signature)
 
 int FindSignature(HostFile file, long long fileLength, PeSignature *signature)
 {
-    if (ReadPeHeaders(file, fileLength, signature) != 0)
-        return 0;
+    int headers = ReadPeHeaders(file, fileLength, signature);
+    if (headers != 0)
+        return headers == -2 ? -1 : 0;
     // A table inside the program's own bytes belongs to no setup of ours; one that does not
     // fit in the file is damaged, and the bytes are then taken as they are.
     return signature->tableSize > 0 && signature->tableOffset >= STUB_LENGTH &&
@@ -63,9 +68,8 @@ long long PayloadEnd(HostFile file)
 {
     long long length = HostFileLength(file);
     PeSignature signature;
-    if (length >= 0 && FindSignature(file, length, &signature))
-        return signature.tableOffset;
-    return length;
+    int found = length >= 0 ? FindSignature(file, length, &signature) : -1;
+    return found < 0 ? -1 : found ? signature.tableOffset : length;
 }
 
 int ComputePeChecksum(HostFile file, long long length, long long checksumField, uint32_t *checksum)

@@ -19,15 +19,16 @@ struct PeSignature {
 };
 
 // Finds the header fields of a PE file. 0 with `signature` filled (tableOffset and tableSize
-// 0 when it is not signed); -1 when the file is not a PE image.
+// 0 when it is not signed); -1 when the file is not a PE image; -2 when it could not be read.
 int ReadPeHeaders(HostFile file, long long fileLength, PeSignature *signature);
 
 // 1 when the file carries a certificate table that starts at or after the program's own
-// bytes and lies inside the file: then `signature` says where; else 0.
+// bytes and lies inside the file: then `signature` says where; 0 when it carries none; -1
+// when its headers could not be read, so that whether it is signed is not known.
 int FindSignature(HostFile file, long long fileLength, PeSignature *signature);
 
 // Where a setup's records must end: the start of its certificate table when it is signed,
-// else its length. -1 when the length cannot be had.
+// else its length. -1 when the length or the headers cannot be read.
 long long PayloadEnd(HostFile file);
 
 // The PE checksum of file[0..length), the 4 bytes at `checksumField` counted as zero.

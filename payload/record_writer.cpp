@@ -85,7 +85,8 @@ static int RemoveSignature(SetupAppend *append, long long length)
     return 0;
 }
 
-// Finds where the new record goes and how many files the setup holds. 0 or -1.
+// Finds where the new record goes and how many files the setup holds. 0 or -1; -1 too when
+// a read fails, since a guess at where the records end could cut them off.
 static int PrepareAppend(SetupAppend *append)
 {
     long long length = HostFileLength(append->file);
@@ -94,10 +95,12 @@ static int PrepareAppend(SetupAppend *append)
         return -1;
     int records;
     long long walkEnd;
-    WalkPayload(&payload, &records, &append->fileRecords, &walkEnd);
+    if (WalkPayload(&payload, &records, &append->fileRecords, &walkEnd) == WALK_UNREADABLE)
+        return -1;
     append->recordsStart = length;
-    if (!FindSignature(append->file, length, &append->signature))
-        return 0;
+    int found = FindSignature(append->file, length, &append->signature);
+    if (found <= 0)
+        return found;
     // The signer's padding and the table go; the new record follows the last one directly.
     append->recordsStart = walkEnd;
     return RemoveSignature(append, length);
@@ -113,6 +116,8 @@ int BeginAppend(const char *setupPath, SetupAppend *append)
         return -1;
     }
     if (PrepareAppend(append) != 0 || HostSeek(append->file, append->recordsStart) != 0) {
+        if (append->wasSigned)
+            RestoreSetup(append);
         HostClose(append->file);
         free(append->savedTail);
         LogOpenFailure(setupPath);

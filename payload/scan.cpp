@@ -35,7 +35,7 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
         return -1;
     if (HostSeek(payload->file, offset) != 0 ||
         HostRead(payload->file, header, sizeof *header) != (int)sizeof *header)
-        return -1;
+        return -2;
     // A name without its NUL within the 256 bytes is cut at 255 characters.
     header->name[RECORD_NAME_SIZE - 1] = '\0';
     return 0;
@@ -48,7 +48,8 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
     *walkEnd = STUB_LENGTH;
     SetupRecordHeader header;
     long long offset = STUB_LENGTH;
-    while (ReadRecordHeader(payload, offset, &header) == 0) {
+    int read;
+    while ((read = ReadRecordHeader(payload, offset, &header)) == 0) {
         long long next = NextRecordOffset(offset, &header);
         if (next < 0)
             return WALK_BROKEN;
@@ -58,6 +59,8 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
             return WALK_PAST_END;
         *walkEnd = offset = next;
     }
+    if (read == -2)
+        return WALK_UNREADABLE;
     return offset == payload->end ? WALK_AT_END : WALK_SHORT_TAIL;
 }
 

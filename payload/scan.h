@@ -19,7 +19,8 @@ int OpenPayload(HostFile file, SetupPayload *payload);
 // (a negative length, or an offset that would overflow).
 long long NextRecordOffset(long long offset, const SetupRecordHeader *header);
 
-// Reads the header at `offset`. 0, or -1 when no whole header lies before the payload's end.
+// Reads the header at `offset`. 0; -1 when no whole header lies before the payload's end;
+// -2 when one does but could not be read.
 int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordHeader *header);
 
 // How a walk over a payload ended.
@@ -27,7 +28,8 @@ enum WalkEnd {
     WALK_AT_END = 0,       // the last record ends exactly at the payload's end
     WALK_PAST_END = 1,     // a record's data runs past the payload's end
     WALK_SHORT_TAIL = 2,   // bytes are left that are too few for a header
-    WALK_BROKEN = 3        // a header that no walk can pass (negative length, overflow)
+    WALK_BROKEN = 3,       // a header that no walk can pass (negative length, overflow)
+    WALK_UNREADABLE = 4    // a header could not be read: where the records end is not known
 };
 
 // Walks the whole payload: *records and *fileRecords counted, *walkEnd set to where the

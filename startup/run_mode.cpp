@@ -18,10 +18,9 @@ int g_runMode = RUN_BUILDER;
 
 int IsBareStub(HostFile file)
 {
-    if (!file)
-        return -1;
     // A signature appended to the bare program makes no setup of it: its table is not counted.
-    return PayloadEnd(file) == STUB_LENGTH ? 1 : 0;
+    long long end = file ? PayloadEnd(file) : -1;
+    return end < 0 ? -1 : end == STUB_LENGTH;
 }
 
 const char *CommandLineTail(const char *commandLine)

@@ -11,8 +11,9 @@ enum { OWN_PATH_SIZE = 256, ARGUMENT_SIZE = 256 };
 
 extern int g_runMode;
 
-// -1 when `file` is null (the program's own file could not be opened), 1 when it holds
-// exactly the STUB_LENGTH program bytes (a certificate table after them not counted), else 0.
+// -1 when `file` is null or cannot be read (the program's own file then serves only the
+// builder), 1 when it holds exactly the STUB_LENGTH program bytes (a certificate table after
+// them not counted), else 0.
 int IsBareStub(HostFile file);
 
 // The command line after the program's name: a name that starts with a double quote runs

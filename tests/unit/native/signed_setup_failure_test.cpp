@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "builder/command_file.h"
+#include "payload/byte_copy.h"
+#include "payload/file_replace.h"
+#include "payload/record_writer.h"
+#include "tests/fakes/fakes.h"
+#include "tests/unit/pe_fixture.h"
+#include "tests/unit/test_support.h"
+
+using namespace testing_support;
+using namespace pe_fixture;
+
+static const char kSignatureRemoved[] = "The signature of setup.exe was removed; sign the setup again.\r\r\n";
+
+// Makes each host call of `operation` fail in turn, from the first until one past the last,
+// and hands each outcome to `check` (the call's number, the result, whether a call failed).
+static void FailEachCallInTurn(const std::function<void()> &arrange, const std::function<int()> &operation,
+                               const std::function<void(int, int, bool)> &check)
+{
+    for (int n = 1;; ++n) {
+        arrange();
+        ClearMessageLog();
+        FakeHostFailCall(n);
+        int result = operation();
+        bool fired = g_fakeHostFailures > 0;
+        FakeHostFailCall(0);
+        check(n, result, fired);
+        if (!fired)
+            break;
+    }
+}
+
+TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItWas)
+{
+    ScratchFolder folder;
+    const std::string records = Written(REC_LICENSE, "", "terms") + Written(REC_FILE, "a.prc", "AAA");
+    const std::string before = Signed(PeStub() + records);
+    const std::string data(COPY_BLOCK_SIZE + 5, 'd');
+    const std::string setup = folder.File("setup.exe");
+    WriteBytes(folder.File("App.prc"), data);
+    WriteBytes(folder.File("commands.txt"), "~INFORMATION\ninfo\n");
+    // Each way of appending, how it tells success, the record it writes and the lines it adds.
+    const struct { const char *what; std::function<int()> append; std::string record; std::string added; } cases[] = {
+        { "a file record", [&] { return AppendFileRecord(setup.c_str(), folder.File("App.prc").c_str()); },
+          Written(REC_FILE, "App.prc", data), "App.prc (added)\r\r\n" },
+        // The compiler tells a failed text section through the log alone.
+        { "a text section",
+          [&] {
+              CompileCommandFile(setup.c_str(), folder.File("commands.txt").c_str());
+              return Log().find("Packwright Error") == std::string::npos ? 0 : -1;
+          },
+          Written(REC_INFORMATION, "", "info\n"), "" },
+    };
+    for (const auto &c : cases) {
+        int failures = 0;
+        FailEachCallInTurn([&] { WriteBytes(setup, before); }, c.append, [&](int n, int result, bool) {
+            if (result == 0) {
+                // A failure that changes nothing of the record (closing the file read from) may let it stand.
+                EXPECT_TRUE(SameBytes(PeStub() + records + c.record, ReadBytes(setup))) << c.what << ", call " << n;
+                EXPECT_EQ(kSignatureRemoved + c.added, Log()) << c.what << ", call " << n;
+                return;
+            }
+            ++failures;
+            EXPECT_TRUE(SameBytes(before, ReadBytes(setup))) << c.what << ", call " << n << " failed";
+            EXPECT_EQ(std::string::npos, Log().find("(added)")) << c.what << ", call " << n;
+            EXPECT_EQ(std::string::npos, Log().find("signature")) << c.what << ", call " << n;
+            EXPECT_EQ(0u, Log().find("Packwright Error - Could not open file.\r\r\n")) << c.what << ", call " << n;
+        });
+        EXPECT_GT(failures, 10) << c.what;
+    }
+}
+
+TEST(SignedSetupFailure, EveryFailingHostCallOfANewSetupLeavesNoFileOrTheUnsignedProgram)
+{
+    ScratchFolder folder;
+    const std::string program = folder.File("packwright.exe");
+    const std::string setup = folder.File("setup.exe");
+    WriteBytes(program, Signed(PeStub()));
+    int failures = 0;
+    FailEachCallInTurn([&] { std::filesystem::remove(setup); },
+                       [&] {
+                           HostFile own = HostOpenRead(program.c_str());
+                           int result = own ? WriteUnsignedCopy(own, setup.c_str()) : -1;
+                           if (own)
+                               HostClose(own);
+                           return result;
+                       },
+                       [&](int n, int result, bool) {
+                           std::vector<std::string> names;
+                           for (const auto &entry : std::filesystem::directory_iterator(folder.path))
+                               names.push_back(entry.path().filename().string());
+                           std::sort(names.begin(), names.end());
+                           if (result == 0) {
+                               EXPECT_TRUE(SameBytes(PeStub(), ReadBytes(setup))) << "call " << n;
+                               EXPECT_EQ(std::vector<std::string>({ "packwright.exe", "setup.exe" }), names) << n;
+                               return;
+                           }
+                           ++failures;
+                           EXPECT_EQ(std::vector<std::string>({ "packwright.exe" }), names) << "call " << n << " failed";
+                       });
+    EXPECT_GT(failures, 5);
+}
