@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "installer/palm_users.h"
+#include "platform/host.h"
 
 static const char PALM_DESKTOP_KEY[] = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 static const char LIBRARY_NAME[] = "\\InstAide.dll";
@@ -27,43 +28,94 @@ static int UserCount(void)
     return g_getUserCount();
 }
 
-// Buffers are cleared before the call and terminated after it: the library is not ours.
-static void UserName(int index, char *name, int nameSize)
+// Whether an answer of the library can be used: the call did not report a failure (a
+// negative result), wrote back no size above the capacity it was given, and left a NUL
+// before the last byte of `answer` (capacity bytes, cleared before the call). A library
+// that cuts what does not fit fills that last byte, so each answer is asked for with one
+// byte more than the caller's buffer holds: whatever fills it did not fit the caller's.
+static int AnswerIsWhole(int result, int size, const char *answer, int capacity)
 {
-    memset(name, 0, nameSize);
-    int size = nameSize;
-    g_getUser(index, name, &size);
-    name[nameSize - 1] = '\0';
+    return result >= 0 && size <= capacity && memchr(answer, '\0', capacity - 1) != NULL;
 }
 
-static void UserDirectory(const char *name, char *directory, int dirSize)
+// Copies a whole answer into the caller's buffer (`size` bytes); clears it otherwise.
+static int TakeAnswer(int whole, const char *answer, char *target, int size)
 {
-    memset(directory, 0, dirSize);
-    int size = dirSize;
-    g_getUserDirectory(name, directory, &size);
-    directory[dirSize - 1] = '\0';
+    memset(target, 0, size);
+    if (!whole)
+        return -1;
+    strcpy(target, answer);
+    return 0;
 }
 
-// Reads the Palm Desktop folder into path (FOLDER_BUFFER_SIZE bytes) and appends the
-// library's name. 0; -1 when the key is missing; -2 when the value is unusable.
+static int UserName(int index, char *name, int nameSize)
+{
+    char answer[PALM_USER_NAME_SIZE + 1];
+    if (nameSize > PALM_USER_NAME_SIZE)
+        nameSize = PALM_USER_NAME_SIZE;
+    int capacity = nameSize + 1;
+    memset(answer, 0, sizeof answer);
+    int size = capacity;
+    int result = g_getUser(index, answer, &size);
+    return TakeAnswer(AnswerIsWhole(result, size, answer, capacity), answer, name, nameSize);
+}
+
+static int UserDirectory(const char *name, char *directory, int dirSize)
+{
+    char answer[PALM_DIRECTORY_SIZE + 1];
+    if (dirSize > PALM_DIRECTORY_SIZE)
+        dirSize = PALM_DIRECTORY_SIZE;
+    int capacity = dirSize + 1;
+    memset(answer, 0, sizeof answer);
+    int size = capacity;
+    int result = g_getUserDirectory(name, answer, &size);
+    return TakeAnswer(AnswerIsWhole(result, size, answer, capacity), answer, directory, dirSize);
+}
+
+// Reads the Palm Desktop folder into path (FOLDER_BUFFER_SIZE bytes), environment
+// variables expanded, and appends the library's name. 0; -1 when the key is missing; -2
+// when the value is unusable: not a terminated string, empty, too long, or not an absolute
+// path (a relative one would be looked for from wherever the setup runs).
 static int ReadLibraryPath(char *path)
 {
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, PALM_DESKTOP_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return -1;
-    memset(path, 0, FOLDER_BUFFER_SIZE);
+    char value[FOLDER_BUFFER_SIZE];
+    memset(value, 0, sizeof value);
     DWORD type = 0;
-    DWORD size = FOLDER_BUFFER_SIZE;
-    LONG status = RegQueryValueExA(key, "Path", NULL, &type, (BYTE *)path, &size);
+    DWORD size = sizeof value;
+    LONG status = RegQueryValueExA(key, "Path", NULL, &type, (BYTE *)value, &size);
     RegCloseKey(key);
-    // Only a terminated, non-empty string that leaves room for the library's name will do.
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 ||
-        path[size - 1] != '\0' || path[0] == '\0')
+        value[size - 1] != '\0' || value[0] == '\0')
         return -2;
-    if (strlen(path) + sizeof LIBRARY_NAME > FOLDER_BUFFER_SIZE)
+    memset(path, 0, FOLDER_BUFFER_SIZE);
+    if (type == REG_SZ) {
+        strcpy(path, value);
+    } else {
+        // The count includes the NUL; the ANSI call may want one byte more than it uses.
+        DWORD expanded = ExpandEnvironmentStringsA(value, path, FOLDER_BUFFER_SIZE - 1);
+        if (expanded == 0 || expanded > FOLDER_BUFFER_SIZE - 1)
+            return -2;
+    }
+    if (!HostIsAbsolutePath(path) || strlen(path) + sizeof LIBRARY_NAME > FOLDER_BUFFER_SIZE)
         return -2;
     strcat(path, LIBRARY_NAME);
     return 0;
+}
+
+// Loads the library by its full path. Its own folder and the system folder are searched for
+// the libraries it needs in turn, never the setup's folder or the current one. A system
+// without those search flags refuses them as an invalid parameter; the path is absolute,
+// so the older flag, which searches the library's folder first, is the fallback there.
+static HMODULE LoadInstAide(const char *path)
+{
+    HMODULE library =
+        LoadLibraryExA(path, NULL, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!library && GetLastError() == ERROR_INVALID_PARAMETER)
+        library = LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return library;
 }
 
 int LocatePalmDesktop(PalmUserSource *source)
@@ -72,8 +124,7 @@ int LocatePalmDesktop(PalmUserSource *source)
     int found = ReadLibraryPath(path);
     if (found != 0)
         return found;
-    // Its own folder first for the libraries it needs in turn.
-    g_instAideLibrary = LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    g_instAideLibrary = LoadInstAide(path);
     if (!g_instAideLibrary)
         return -1;
     g_getUserCount = (GetUserCountCall)(void *)GetProcAddress(g_instAideLibrary, "PltGetUserCount");

@@ -2,7 +2,23 @@
    PalmUserSource's business (palm_desktop_win32.cpp); the list itself is a dialog's. */
 #include "installer/palm_users.h"
 
+#include <string.h>
+
+#include "platform/host.h"
 #include "ui/dialogs.h"
+
+// Asks the source for the user's folder. 0 when every call answered in full and the folder
+// is absolute: an empty or relative one would put the files wherever the setup happens to
+// run, or at the root of its drive.
+static int FindUserFolder(const PalmUserSource *source, int index, char *directory, int dirSize)
+{
+    char name[PALM_USER_NAME_SIZE] = { 0 };
+    if (source->name(index, name, sizeof name) != 0 || name[0] == '\0')
+        return -1;
+    if (source->directory(name, directory, dirSize) != 0)
+        return -1;
+    return HostIsAbsolutePath(directory) ? 0 : -1;
+}
 
 int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize)
 {
@@ -11,8 +27,9 @@ int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize)
     int index = RunUsersDialog(source);
     if (index < 0)
         return -1;
-    char name[PALM_USER_NAME_SIZE] = { 0 };
-    source->name(index, name, sizeof name);
-    source->directory(name, directory, dirSize);
+    if (FindUserFolder(source, index, directory, dirSize) != 0) {
+        memset(directory, 0, dirSize);
+        return -2;
+    }
     return index;
 }

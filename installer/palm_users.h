@@ -7,10 +7,12 @@
 enum { PALM_USER_NAME_SIZE = 50, PALM_DIRECTORY_SIZE = 256 };
 
 // The three library calls. Every buffer comes back NUL-terminated within its size.
+// `name` and `directory` give 0 when the library answered in full, and -1, with the buffer
+// empty, when it reported a failure or its answer did not fit (never a cut answer).
 struct PalmUserSource {
     int (*count)(void);
-    void (*name)(int index, char *name, int nameSize);
-    void (*directory)(const char *name, char *dir, int dirSize);
+    int (*name)(int index, char *name, int nameSize);
+    int (*directory)(const char *name, char *dir, int dirSize);
 };
 
 // Finds Palm Desktop through the registry and loads its install-aide library.
@@ -20,7 +22,9 @@ struct PalmUserSource {
 int LocatePalmDesktop(PalmUserSource *source);
 
 // Lets the user pick one of the source's users and fills `directory` (dirSize bytes)
-// with that user's folder. The index, or -1 when there are no users or the user cancelled.
+// with that user's folder. The index; -1 when there are no users or the user cancelled;
+// -2, with `directory` empty, when the chosen user has no usable folder: a call for that
+// user failed, or the folder is empty or not an absolute path.
 int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize);
 
 #endif

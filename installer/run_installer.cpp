@@ -45,9 +45,12 @@ static int InstallForPalmUser(const PalmUserSource *users, HostFile setup, const
                               int count)
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
-    if (ChoosePalmUser(users, directory, sizeof directory) < 0)
+    int chosen = ChoosePalmUser(users, directory, sizeof directory);
+    if (chosen == -1)
         return 1;
-    if (AppendInstallFolder(directory) != 0)
+    if (chosen < 0)
+        LogMessage("Could not install: the Palm Desktop user's folder could not be found.");
+    else if (AppendInstallFolder(directory) != 0)
         LogMessage("Could not install: the Palm Desktop user's folder name is too long.");
     else
         ExtractPayload(setup, directory, files, count);

@@ -24,6 +24,11 @@ int HostFullPath(const char *name, char *path, int pathSize);
 // 1 when both paths name one existing file (however spelt), 0 otherwise.
 int HostSameFile(const char *first, const char *second);
 
+// 1 when `path` names the same place whatever the current folder and drive: on Windows a
+// drive letter, a colon and a backslash, or a UNC path "\\server\share..."; natively a
+// leading '/'. 0 otherwise.
+int HostIsAbsolutePath(const char *path);
+
 // Opens an existing file for reading, at its start.
 HostFile HostOpenRead(const char *path);
 

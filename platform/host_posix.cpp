@@ -80,6 +80,11 @@ int HostSameFile(const char *first, const char *second)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+int HostIsAbsolutePath(const char *path)
+{
+    return path[0] == '/';
+}
+
 HostFile HostOpenRead(const char *path)
 {
     return FromDescriptor(open(path, O_RDONLY));

@@ -51,6 +51,43 @@ int HostFullPath(const char *name, char *path, int pathSize)
     return 0;
 }
 
+static int IsPathSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Moves *p past one part of a UNC path (the server or the share). 1 when the part is a
+// name: not empty, and for the server neither "?" nor dots only, since "\\?\" and "\\.\"
+// reach raw paths and devices, not a share.
+static int SkipUncPart(const char **p, int isServer)
+{
+    const char *start = *p;
+    int dotsOnly = 1;
+    while (**p && !IsPathSeparator(**p)) {
+        dotsOnly = dotsOnly && **p == '.';
+        ++*p;
+    }
+    if (*p == start)
+        return 0;
+    return !isServer || (!dotsOnly && !(*p - start == 1 && *start == '?'));
+}
+
+int HostIsAbsolutePath(const char *path)
+{
+    char drive = path[0];
+    // "C:Palm" is relative to drive C's current folder.
+    if (((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':')
+        return path[2] == '\\';
+    // "\Palm" is on the current drive.
+    if (path[0] != '\\' || path[1] != '\\')
+        return 0;
+    const char *p = path + 2;
+    if (!SkipUncPart(&p, 1) || *p != '\\')
+        return 0;
+    ++p;
+    return SkipUncPart(&p, 0);
+}
+
 // Opens `path` for nothing but asking who it is; other openers are not disturbed.
 static HANDLE OpenForIdentity(const char *path)
 {

@@ -17,16 +17,18 @@ struct FileDialogRow {
 
 static const FileDialogRow openRow = {
     "", "Palm Files (*.prc;*.pdb;*.pqa)\0*.prc;*.pdb;*.pqa\0All Files (*.*)\0*.*\0", NULL,
-    OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, GetOpenFileNameA
+    OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, GetOpenFileNameA
 };
 static const FileDialogRow saveRow = {
     "setup.exe", "exe file (*.exe)\0*.exe\0All File (*.*)\0*.*\0",
-    "Name of New Self Extracting Executable", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
-    GetSaveFileNameA
+    "Name of New Self Extracting Executable",
+    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, GetSaveFileNameA
 };
 
 // `path` (MAX_PATH bytes) holds the initial name while the dialog is open and the chosen
-// full path after it. No default extension: a name typed bare stays bare.
+// full path after it. No default extension: a name typed bare stays bare. The current
+// folder stays where the program started: left to follow the dialogs, it would hold a
+// folder the user browsed through, and be searched for what the program loads later.
 int AskFileName(WindowRef owner, int save, char *path)
 {
     const FileDialogRow *row = save ? &saveRow : &openRow;

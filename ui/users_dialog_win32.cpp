@@ -9,6 +9,7 @@
 static INT_PTR OnUsersInit(HWND dialog, const PalmUserSource *source)
 {
     int users = source->count();
+    // A name the library cannot give whole shows as an empty row, so row i stays user i.
     for (int i = 0; i < users; i++) {
         char name[PALM_USER_NAME_SIZE] = "";
         source->name(i, name, PALM_USER_NAME_SIZE);

@@ -33,9 +33,13 @@ struct FakeDialogs {
 extern FakeDialogs g_fakeDialogs;
 void ResetFakeDialogs();
 
+// A user as the library would report it. A name or directory too long for the caller's
+// buffer is refused, as the real source refuses a cut answer.
 struct FakePalmUser {
     std::string name;
     std::string directory;
+    bool nameFails = false;       // the name call reports a failure
+    bool directoryFails = false;  // the directory call reports a failure
 };
 
 struct FakePalmDesktop {

@@ -11,10 +11,15 @@ void ResetFakePalmDesktop()
     g_fakePalmDesktop = FakePalmDesktop();
 }
 
-static void CopyCut(const std::string &from, char *to, int size)
+// Copies `from` into `to` (size bytes) when it fits whole and the call succeeds; clears
+// `to` and returns -1 otherwise, as palm_desktop_win32.cpp does.
+static int Answer(bool fails, const std::string &from, char *to, int size)
 {
-    strncpy(to, from.c_str(), size - 1);
-    to[size - 1] = '\0';
+    memset(to, 0, size);
+    if (fails || from.size() >= (size_t)size)
+        return -1;
+    memcpy(to, from.c_str(), from.size() + 1);
+    return 0;
 }
 
 static int FakeCount(void)
@@ -22,18 +27,20 @@ static int FakeCount(void)
     return (int)g_fakePalmDesktop.users.size();
 }
 
-static void FakeName(int index, char *name, int nameSize)
+static int FakeName(int index, char *name, int nameSize)
 {
-    CopyCut(g_fakePalmDesktop.users.at(index).name, name, nameSize);
+    const FakePalmUser &user = g_fakePalmDesktop.users.at(index);
+    return Answer(user.nameFails, user.name, name, nameSize);
 }
 
-static void FakeDirectory(const char *name, char *dir, int dirSize)
+static int FakeDirectory(const char *name, char *dir, int dirSize)
 {
     g_fakePalmDesktop.directoryQueries.push_back(name);
-    dir[0] = '\0';
     for (const FakePalmUser &user : g_fakePalmDesktop.users)
         if (user.name == name)
-            CopyCut(user.directory, dir, dirSize);
+            return Answer(user.directoryFails, user.directory, dir, dirSize);
+    memset(dir, 0, dirSize);
+    return -1;
 }
 
 int LocatePalmDesktop(PalmUserSource *source)

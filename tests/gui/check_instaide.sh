@@ -107,6 +107,25 @@ directory: C:\\Eve Two\\
 user 3: Fay
 directory: C:\\Fay" check
 
+# Users that make the library misbehave: a failure reported over a filled buffer, an
+# empty and a relative directory given back as written.
+printf 'Ann\tC:\\Ann\tfail-user\nBo\tC:\\Bo\tfail-directory\nCy\t\nDi\tPalm\\Di\nEd\tC:\\Ed\tfail-directory fail-user\n' \
+    > "$palm/users.txt"
+while IFS='|' read -r kind argument result; do
+    expect "misbehaving: $kind '$argument'" 0 "$library_line
+$result" check "$kind" "$argument" 256
+done <<'EOF'
+name|0|result -1: [Ann]
+dir|Ann|result 0: [C:\Ann]
+name|1|result 0: [Bo]
+dir|Bo|result -1: [C:\Bo]
+name|2|result 0: [Cy]
+dir|Cy|result 0: []
+dir|Di|result 0: [Palm\Di]
+name|4|result -1: [Ed]
+dir|Ed|result -1: [C:\Ed]
+EOF
+
 name50=$(printf 'N%.0s' $(seq 60))
 printf '%s\tC:\\Long\n' "$name50" > "$palm/users.txt"
 expect "a 60-byte name comes back cut to 49 bytes" 0 "$library_line

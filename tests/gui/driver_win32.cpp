@@ -33,6 +33,8 @@
      select <hwnd> <id> <index...>        -> ok (LB_SETSEL for multiple selection, else
                                              LB_SETCURSEL)
      dblclick <hwnd> <id> <index>         -> ok (LB_SETCURSEL, then LBN_DBLCLK to the parent)
+     cwd <hwnd>                           -> the current folder of the process that owns the
+                                             window, as that process keeps it
      hold <path>                          -> ok: opens the file for reading, sharing
                                              reading only, and keeps it open (a program that
                                              denies others writing)
@@ -482,6 +484,44 @@ static void HoldFile(const char *path)
     Answer("ok");
 }
 
+// The current folder of the process that owns `window`. SetCurrentDirectory keeps it in
+// the process parameters: in a 32-bit process the PEB holds their address at 0x10, and they
+// hold the folder's UNICODE_STRING (length in bytes, capacity, buffer) at 0x24.
+static void ReadCurrentFolder(HWND window)
+{
+    typedef LONG(WINAPI * QueryCall)(HANDLE, int, void *, ULONG, ULONG *);
+    struct BasicInformation {
+        LONG exitStatus;
+        void *peb;
+        ULONG_PTR affinity, priority, processId, parentId;
+    } basic;
+    struct CountedString {
+        USHORT length, capacity;
+        WCHAR *buffer;
+    } folder;
+    QueryCall query =
+        (QueryCall)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (!query || !process)
+        return Answer("error cannot open the process");
+    static WCHAR wide[MAX_PATH + 1];
+    char *parameters = NULL;
+    int read = query(process, 0, &basic, sizeof basic, NULL) == 0 &&
+               ReadProcessMemory(process, (char *)basic.peb + 0x10, &parameters, sizeof parameters, NULL) &&
+               ReadProcessMemory(process, parameters + 0x24, &folder, sizeof folder, NULL) &&
+               folder.length < sizeof wide &&
+               ReadProcessMemory(process, folder.buffer, wide, folder.length, NULL);
+    CloseHandle(process);
+    if (!read)
+        return Answer("error cannot read the current folder");
+    wide[folder.length / sizeof(WCHAR)] = 0;
+    static char path[MAX_PATH * 2 + 1];
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof path, NULL, NULL);
+    AnswerEscaped(path);
+}
+
 static void ReleaseFiles(void)
 {
     while (g_heldCount > 0)
@@ -529,6 +569,8 @@ static int RunCommand(char *line)
     }
     if (strcmp(command, "key") == 0)
         return PressKey(window, NextWord(&args)), 1;
+    if (strcmp(command, "cwd") == 0)
+        return ReadCurrentFolder(window), 1;
 
     HWND control = ParseControl(window, NextWord(&args));
     if (!control)

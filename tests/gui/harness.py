@@ -341,6 +341,10 @@ class Session:
     def double_click(self, window, control, index):
         self.command("dblclick %s %s %d" % (window, control, index))
 
+    def current_folder(self, window):
+        """The current folder (Windows path) of the program that owns `window`."""
+        return _unescape(self.command("cwd %s" % window))
+
     def hold(self, path):
         """Keeps `path` (a Linux path) open in the driver, denying others writing."""
         self.command("hold %s" % win_path(path))

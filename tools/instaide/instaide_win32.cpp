@@ -6,7 +6,12 @@
    Windows path ("Ann Lee<TAB>C:\Palm\Ann"). Lines end in LF or CR LF. Blank lines, lines
    starting with '#', and lines without a TAB or with an empty name are not users. Users
    keep the file's order; index 0 is the first. Names and paths are bytes of the ANSI code
-   page, compared exactly. A missing, unreadable or over-long (64 KiB) file lists no one. */
+   page, compared exactly. A missing, unreadable or over-long (64 KiB) file lists no one.
+
+   So that callers can be tested against a library that misbehaves, the directory is given
+   back as written, even when it is empty or relative, and a second TAB may follow it with
+   words, separated by spaces, that make a call answer as usual but report a failure:
+   "fail-user" for PltGetUser, "fail-directory" for PltGetUserDirectory. */
 #include <windows.h>
 
 enum { USERS_FILE_LIMIT = 65536 };
@@ -19,6 +24,8 @@ struct UserLine {
     int nameLength;
     const char *directory;
     int directoryLength;
+    const char *options;  // the words after a second TAB, if any
+    int optionsLength;
 };
 
 // Notes where users.txt is: the loader hands us our own module, and the caller's
@@ -76,13 +83,37 @@ static int NextUser(const char *text, int length, int *offset, UserLine *user)
             tab++;
         if (lineLength == 0 || line[0] == '#' || tab == 0 || tab == lineLength)
             continue;
+        int second = tab + 1;
+        while (second < lineLength && line[second] != '\t')
+            second++;
         user->name = line;
         user->nameLength = tab;
         user->directory = line + tab + 1;
-        user->directoryLength = lineLength - tab - 1;
+        user->directoryLength = second - tab - 1;
+        user->options = line + second + (second < lineLength ? 1 : 0);
+        user->optionsLength = lineLength - second - (second < lineLength ? 1 : 0);
         return 0;
     }
     return -1;
+}
+
+// 1 when the user's options hold `word` as one of their space-separated words.
+static int HasOption(const UserLine *user, const char *word)
+{
+    int wordLength = lstrlenA(word);
+    int at = 0;
+    while (at < user->optionsLength) {
+        int end = at;
+        while (end < user->optionsLength && user->options[end] != ' ')
+            end++;
+        int same = end - at == wordLength;
+        for (int i = 0; same && i < wordLength; i++)
+            same = user->options[at + i] == word[i];
+        if (same)
+            return 1;
+        at = end + 1;
+    }
+    return 0;
 }
 
 // Copies length bytes of source into target (capacity bytes), cut to capacity - 1 and
@@ -112,7 +143,8 @@ extern "C" int WINAPI PltGetUserCount(void)
 // Fills name (capacity *size, read as 16 bits: callers pass a 32-bit int here, whose low
 // half is the capacity on this little-endian machine) with user `index`, cut to fit.
 // 0 on success; -1 for a bad index, an unreadable file or no room, with name left empty
-// whenever there is a byte for the NUL. *size is not written.
+// whenever there is a byte for the NUL, and -1 with the name filled for "fail-user".
+// *size is not written.
 extern "C" int WINAPI PltGetUser(int index, char *name, short *size)
 {
     if (!name || !size || *size <= 0)
@@ -124,7 +156,7 @@ extern "C" int WINAPI PltGetUser(int index, char *name, short *size)
     for (int i = 0; length >= 0 && NextUser(g_usersText, length, &offset, &user) == 0; i++) {
         if (i == index) {
             CopyCut(name, *size, user.name, user.nameLength);
-            return 0;
+            return HasOption(&user, "fail-user") ? -1 : 0;
         }
     }
     return -1;
@@ -133,7 +165,8 @@ extern "C" int WINAPI PltGetUser(int index, char *name, short *size)
 // Fills dir (capacity *size, read as 16 bits like PltGetUser's, so a caller's int and a
 // short both work) with the directory of the first user called exactly `name`.
 // 0 on success; -1 for an unknown name, an unreadable file, no room, or a directory cut
-// to fit (a cut path names some other folder). dir is empty for an unknown name.
+// to fit (a cut path names some other folder), and for "fail-directory" after filling dir.
+// dir is empty for an unknown name.
 extern "C" int WINAPI PltGetUserDirectory(const char *name, char *dir, short *size)
 {
     if (!name || !dir || !size || *size <= 0)
@@ -146,8 +179,10 @@ extern "C" int WINAPI PltGetUserDirectory(const char *name, char *dir, short *si
         int same = user.nameLength == lstrlenA(name);
         for (int i = 0; same && i < user.nameLength; i++)
             same = user.name[i] == name[i];
-        if (same)
-            return CopyCut(dir, *size, user.directory, user.directoryLength);
+        if (same) {
+            int cut = CopyCut(dir, *size, user.directory, user.directoryLength);
+            return HasOption(&user, "fail-directory") ? -1 : cut;
+        }
     }
     return -1;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "installer/palm_users.h"
 #include "installer/run_installer.h"
@@ -88,11 +89,47 @@ TEST_F(InstallerFixture, CancellingTheUsersDialogQueriesNoDirectory)
 
 TEST_F(InstallerFixture, AUserFolderTooLongForTheInstallSubfolderIsReported)
 {
-    g_fakePalmDesktop.users = { { "Long", std::string(247, 'd') } };
+    // 247 characters leave no room for "\install\" and its NUL in 256 bytes.
+    std::string longFolder = folder.File("");
+    longFolder += std::string(247 - longFolder.size(), 'd');
+    g_fakePalmDesktop.users = { { "Long", longFolder } };
     g_fakeDialogs.userAnswer = 0;
     EXPECT_EQ(1, Run(kLicensed));
     EXPECT_EQ("Could not install: the Palm Desktop user's folder name is too long.\r\r\n",
               g_fakeDialogs.shown.back().text);
+}
+
+TEST_F(InstallerFixture, AUserWithoutAUsableFolderIsReportedAndNothingWritten)
+{
+    // Relative to where the setup runs, the folder would be "ann" beside it.
+    FakePalmUser failing = { "Ann", folder.File("ann") };
+    failing.directoryFails = true;
+    const struct {
+        const char *what;
+        FakePalmUser user;
+    } cases[] = {
+        { "the directory call fails", failing },
+        { "an empty folder", { "Ann", "" } },
+        { "a relative folder", { "Ann", "ann" } },
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        g_fakePalmDesktop.users = { c.user };
+        g_fakeDialogs.userAnswer = 0;
+        std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path);
+        int exitCode = Run(kLicensed);
+        std::filesystem::current_path(before);
+        EXPECT_EQ(1, exitCode) << c.what;
+        EXPECT_EQ("Could not install: the Palm Desktop user's folder could not be found.\r\r\n",
+                  g_fakeDialogs.shown.back().text) << c.what;
+        EXPECT_EQ(MODE_NOTICE, g_fakeDialogs.shown.back().mode) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path / "ann" / "install")) << c.what;
+        std::set<std::string> beside;
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path))
+            beside.insert(entry.path().filename().string());
+        EXPECT_EQ((std::set<std::string>{ "ann", "setup.exe" }), beside) << c.what;
+    }
 }
 
 TEST_F(InstallerFixture, ASetupOfTextsOnlyOffersAnEmptyList)

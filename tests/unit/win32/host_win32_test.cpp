@@ -92,3 +92,33 @@ TEST(HostWin32, SameFileComparesIdentityNotSpelling)
     EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("other.exe").c_str()));
     EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("missing.exe").c_str()));
 }
+
+TEST(HostWin32, AbsolutePathsNameOnePlaceWhateverTheCurrentFolder)
+{
+    const struct {
+        const char *path;
+        int absolute;
+    } cases[] = {
+        { "C:\\Palm\\Ann", 1 },
+        { "c:\\", 1 },
+        { "\\\\server\\share", 1 },
+        { "\\\\server\\share\\Palm\\Ann", 1 },
+        { "", 0 },
+        { "Palm\\Ann", 0 },
+        { ".\\Palm", 0 },
+        { "\\Palm\\Ann", 0 },       // the current drive's root
+        { "C:Palm\\Ann", 0 },       // drive C's current folder
+        { "C:", 0 },
+        { "C:/Palm", 0 },
+        { "1:\\Palm", 0 },
+        { "\\\\", 0 },
+        { "\\\\server", 0 },
+        { "\\\\server\\", 0 },
+        { "\\\\.\\COM1", 0 },       // a device
+        { "\\\\?\\C:\\Palm", 0 },   // a raw path
+        { "\\\\..\\share", 0 },
+        { "\\\\server/share", 0 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.absolute, HostIsAbsolutePath(c.path)) << c.path;
+}
