@@ -108,23 +108,30 @@ static int SkipSection(char *line, FILE *commandFile)
 }
 
 // A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
-static int CompileTextSection(const char *setupPath, int type, char *line, FILE *commandFile)
+// *failed counts a record that could not be appended.
+static int CompileTextSection(const char *setupPath, int type, char *line, FILE *commandFile,
+                              int *failed)
 {
     SetupAppend append;
-    if (BeginAppend(setupPath, &append) != 0)
+    if (BeginAppend(setupPath, &append) != 0) {
+        ++*failed;
         return SkipSection(line, commandFile);
+    }
     static SectionText section;
     memset(&section, 0, sizeof section);
     int current = CollectSectionText(line, commandFile, &section);
     int written = AppendTextRecord(&append, type, section.text, section.used) == 0;
-    if (FinishAppend(&append, written) != 0)
+    if (FinishAppend(&append, written) != 0) {
         LogOpenFailure(setupPath);
+        ++*failed;
+    }
     return current;
 }
 
 // An ~ADD section: the first token of each line names a file to append. The first file
-// that cannot be added ends the section; its remaining lines are then ignored.
-static int CompileFileSection(const char *setupPath, char *line, FILE *commandFile)
+// that cannot be added ends the section (counted in *failed); its remaining lines are then
+// ignored.
+static int CompileFileSection(const char *setupPath, char *line, FILE *commandFile, int *failed)
 {
     int current;
     while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
@@ -133,14 +140,23 @@ static int CompileFileSection(const char *setupPath, char *line, FILE *commandFi
         if (length == 0)
             continue;
         line[pos + length] = '\0';
-        if (AppendFileRecord(setupPath, line + pos) != 0)
+        if (AppendFileRecord(setupPath, line + pos) != 0) {
+            ++*failed;
             break;
+        }
     }
     return current;
 }
 
 int CompileCommandFile(const char *setupPath, const char *commandPath)
 {
+    int failedRecords;
+    return CompileCommandFileCounted(setupPath, commandPath, &failedRecords);
+}
+
+int CompileCommandFileCounted(const char *setupPath, const char *commandPath, int *failedRecords)
+{
+    *failedRecords = 0;
     // Read as bytes; ReadTextChar applies the text-mode rules itself.
     FILE *commandFile = fopen(commandPath, "rb");
     if (!commandFile)
@@ -149,9 +165,9 @@ int CompileCommandFile(const char *setupPath, const char *commandPath)
     int current = ReadCommandLine(line, commandFile);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
-            current = CompileTextSection(setupPath, current, line, commandFile);
+            current = CompileTextSection(setupPath, current, line, commandFile, failedRecords);
         else if (current == SECTION_ADD)
-            current = CompileFileSection(setupPath, line, commandFile);
+            current = CompileFileSection(setupPath, line, commandFile, failedRecords);
         else
             current = ReadCommandLine(line, commandFile);
     }

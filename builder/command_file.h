@@ -14,7 +14,16 @@ int LookupKeyword(const char *token);
 // could be read, the keyword value for a keyword line, else COMMAND_TEXT.
 int ReadCommandLine(char *line, FILE *commandFile);
 
+// The closing line of a command run, after CompileCommandFile's result.
+static const char COMPILE_SUCCEEDED[] = "Success : Command file processed";
+static const char COMPILE_FAILED[] = "Error in processing command file.";
+
 // -1 when the command file cannot be opened, otherwise 0 whatever became of single records.
 int CompileCommandFile(const char *setupPath, const char *commandPath);
+
+// As CompileCommandFile, and sets *failedRecords to the number of texts and files that
+// could not be appended (a file that ends its ~ADD section counts once; the lines skipped
+// after it are not counted).
+int CompileCommandFileCounted(const char *setupPath, const char *commandPath, int *failedRecords);
 
 #endif

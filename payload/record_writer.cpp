@@ -16,8 +16,10 @@ static const char ADDED_SUFFIX[] = " (added)";
 static const char SIGNATURE_REMOVED_BEFORE[] = "The signature of ";
 static const char SIGNATURE_REMOVED_AFTER[] = " was removed; sign the setup again.";
 
-// Room for the longest stored name (255 characters) with its suffix, so no line is cut.
+// Room for the longest name (a final path component, below 260 bytes) with its suffix, so
+// no line is cut.
 enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof SIGNATURE_REMOVED_BEFORE + sizeof SIGNATURE_REMOVED_AFTER };
+static_assert(LOG_LINE_SIZE >= FULL_PATH_SIZE + sizeof ADDED_SUFFIX, "an added file's line fits whole");
 
 // The part of `path` after its last backslash or forward slash.
 static const char *FinalComponent(const char *path)
@@ -157,18 +159,23 @@ int FinishAppend(SetupAppend *append, int written)
     return stands ? 0 : -1;
 }
 
-// Fills a zeroed header for `filePath`; -1 when its name cannot be stored.
-static int PrepareFileHeader(const char *filePath, long long length, SetupRecordHeader *header)
+// Fills a zeroed header for `filePath` and copies its name as the file system spells it
+// into shownName (FULL_PATH_SIZE bytes), for the log. -1 when its name cannot be stored;
+// -4 when the name has no spelling in the code page of record names.
+static int PrepareFileHeader(const char *filePath, long long length, SetupRecordHeader *header,
+                             char *shownName)
 {
     memset(header, 0, sizeof *header);
     char fullPath[FULL_PATH_SIZE];
     if (length > INT32_MAX || HostFullPath(filePath, fullPath, sizeof fullPath) != 0)
         return -1;
     const char *name = FinalComponent(fullPath);
-    size_t nameLength = strlen(name);
-    if (nameLength == 0 || nameLength >= RECORD_NAME_SIZE)
+    if (name[0] == '\0')
         return -1;
-    memcpy(header->name, name, nameLength);
+    int spelt = HostRecordName(name, header->name, RECORD_NAME_SIZE);
+    if (spelt != 0)
+        return spelt == -2 ? -4 : -1;
+    memcpy(shownName, name, strlen(name) + 1);
     header->length = (int32_t)length;
     header->type = REC_FILE;
     memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
@@ -177,13 +184,18 @@ static int PrepareFileHeader(const char *filePath, long long length, SetupRecord
 
 // Writes the header, the file's bytes, then the CRC taken on the way into the header.
 // 0 when all of it was written; -1 when the file could not be read, named or may not be
-// added; -2 when a write failed.
+// added; -2 when a write failed; -4 when its name has no record spelling.
 static int WriteFileRecord(SetupAppend *append, HostFile input, const char *filePath,
-                           SetupRecordHeader *header)
+                           SetupRecordHeader *header, char *shownName)
 {
     // The size the system keeps: a regular file is not read through twice.
     long long length = HostFileLength(input);
-    if (length < 0 || PrepareFileHeader(filePath, length, header) != 0 || !RecordFits(append, length))
+    if (length < 0)
+        return -1;
+    int prepared = PrepareFileHeader(filePath, length, header, shownName);
+    if (prepared != 0)
+        return prepared;
+    if (!RecordFits(append, length))
         return -1;
     if (HostWrite(append->file, header, sizeof *header) != 0)
         return -2;
@@ -223,17 +235,20 @@ int AppendFileRecord(const char *setupPath, const char *filePath)
         return -1;
     }
     SetupRecordHeader header;
-    int outcome = append.fileRecords >= MAX_FILE_ENTRIES ? -3
-                                                         : WriteFileRecord(&append, input, filePath, &header);
+    char shownName[FULL_PATH_SIZE];
+    int outcome = append.fileRecords >= MAX_FILE_ENTRIES
+                      ? -3 : WriteFileRecord(&append, input, filePath, &header, shownName);
     HostClose(input);
     if (FinishAppend(&append, outcome == 0) == 0) {
-        LogAdded(header.name);
+        LogAdded(shownName);
         return 0;
     }
     LogOpenFailure(outcome == -2 ? setupPath : filePath);
     // The installer lists a hundred files; a further one could never be installed.
     if (outcome == -3)
         LogMessage("A setup holds at most 100 files.");
+    if (outcome == -4)
+        LogMessage("The file's name cannot be spelt in Windows-1252, the code page of record names.");
     return -1;
 }
 

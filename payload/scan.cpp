@@ -41,10 +41,8 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
     return 0;
 }
 
-int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd)
+int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context, long long *walkEnd)
 {
-    *records = 0;
-    *fileRecords = 0;
     *walkEnd = STUB_LENGTH;
     SetupRecordHeader header;
     long long offset = STUB_LENGTH;
@@ -53,8 +51,7 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
         long long next = NextRecordOffset(offset, &header);
         if (next < 0)
             return WALK_BROKEN;
-        ++*records;
-        *fileRecords += header.type == REC_FILE;
+        visit(context, offset, &header);
         if (next > payload->end)
             return WALK_PAST_END;
         *walkEnd = offset = next;
@@ -62,6 +59,27 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
     if (read == -2)
         return WALK_UNREADABLE;
     return offset == payload->end ? WALK_AT_END : WALK_SHORT_TAIL;
+}
+
+struct RecordCounts {
+    int records;
+    int fileRecords;
+};
+
+static void CountRecord(void *context, long long, const SetupRecordHeader *header)
+{
+    RecordCounts *counts = (RecordCounts *)context;
+    ++counts->records;
+    counts->fileRecords += header->type == REC_FILE;
+}
+
+int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd)
+{
+    RecordCounts counts = { 0, 0 };
+    int end = VisitPayload(payload, CountRecord, &counts, walkEnd);
+    *records = counts.records;
+    *fileRecords = counts.fileRecords;
+    return end;
 }
 
 int HasChecksum(const SetupRecordHeader *header)

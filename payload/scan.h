@@ -32,6 +32,14 @@ enum WalkEnd {
     WALK_UNREADABLE = 4    // a header could not be read: where the records end is not known
 };
 
+// Called for each record a walk reaches, in order: its header's offset and the header.
+typedef void (*RecordVisitor)(void *context, long long offset, const SetupRecordHeader *header);
+
+// Walks the whole payload and calls visit for each record whose header lies before the
+// payload's end and whose length a walk can pass, the one whose data runs past the end
+// included. *walkEnd is set as by WalkPayload. Returns a WalkEnd.
+int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context, long long *walkEnd);
+
 // Walks the whole payload: *records and *fileRecords counted, *walkEnd set to where the
 // last whole record ends (STUB_LENGTH for none). Returns a WalkEnd.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);

@@ -21,6 +21,11 @@ HostFile HostOpenOwnFile(void);
 // Full path of `name` against the current directory. 0, or -1 when it does not fit.
 int HostFullPath(const char *name, char *path, int pathSize);
 
+// Spells `fileName`, a name as the file system gives it, as a record stores it: in the
+// Windows ANSI code page (on Windows the same bytes; on POSIX, UTF-8 made Windows-1252).
+// 0; -1 when it needs recordNameSize bytes or more; -2 when it has no such spelling.
+int HostRecordName(const char *fileName, char *recordName, int recordNameSize);
+
 // 1 when both paths name one existing file (however spelt), 0 otherwise.
 int HostSameFile(const char *first, const char *second);
 

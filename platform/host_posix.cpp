@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/host.h"
+#include "text/windows1252.h"
 
 enum { OWN_PATH_LIMIT = 256 };
 
@@ -70,6 +71,12 @@ int HostFullPath(const char *name, char *path, int pathSize)
     }
     snprintf(path, (size_t)pathSize, "%s/%s", cwd, name);
     return 0;
+}
+
+int HostRecordName(const char *fileName, char *recordName, int recordNameSize)
+{
+    // The file system's names are UTF-8 here; records keep the Windows code page's bytes.
+    return Utf8ToWindows1252(fileName, recordName, recordNameSize);
 }
 
 int HostSameFile(const char *first, const char *second)

@@ -88,6 +88,18 @@ int HostIsAbsolutePath(const char *path)
     return SkipUncPart(&p, 0);
 }
 
+int HostRecordName(const char *fileName, char *recordName, int recordNameSize)
+{
+    // The ANSI file functions already spell names in the ANSI code page.
+    int length = lstrlenA(fileName);
+    if (length >= recordNameSize) {
+        recordName[0] = '\0';
+        return -1;
+    }
+    CopyMemory(recordName, fileName, length + 1);
+    return 0;
+}
+
 // Opens `path` for nothing but asking who it is; other openers are not disturbed.
 static HANDLE OpenForIdentity(const char *path)
 {

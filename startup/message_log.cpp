@@ -5,6 +5,7 @@
 #include <string.h>
 
 MessageLog g_messageLog;
+static MessageSink g_messageSink;
 
 static const char ENTRY_SEPARATOR[] = "\r\r\n";  // the edit control shows it as one break
 enum { SEPARATOR_LENGTH = 3 };
@@ -14,8 +15,15 @@ void ClearMessageLog(void)
     memset(&g_messageLog, 0, sizeof g_messageLog);
 }
 
+void SetMessageSink(MessageSink sink)
+{
+    g_messageSink = sink;
+}
+
 void LogMessage(const char *text)
 {
+    if (g_messageSink)
+        g_messageSink(text);
     size_t length = strlen(text);
     // The entry, its separator and the terminating NUL must all fit in the 5000 bytes.
     if (g_messageLog.used + length + SEPARATOR_LENGTH >= MESSAGE_LOG_SIZE)

@@ -12,6 +12,13 @@ struct MessageLog {
 
 extern MessageLog g_messageLog;
 
+// Receives each entry as it is logged, before and whether or not it fits the log.
+typedef void (*MessageSink)(const char *text);
+
+// Sets the sink that sees every entry from now on (null for none). The program sets none;
+// the native tool prints each entry, so that none is lost to the log's 5000 bytes.
+void SetMessageSink(MessageSink sink);
+
 // Zeroes the whole log. Called once at start-up.
 void ClearMessageLog(void);
 

@@ -75,10 +75,7 @@ static void RunCommand(const char *tail)
         LogMessage("Not enough parameters.");
         return;
     }
-    if (CompileCommandFile(setupPath, commandPath) != 0)
-        LogMessage("Error in processing command file.");
-    else
-        LogMessage("Success : Command file processed");
+    LogMessage(CompileCommandFile(setupPath, commandPath) != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
 }
 
 int RunProgram(const char *tail)

@@ -155,8 +155,35 @@ TEST(CompileCommandFile, ASetupThatNamesNoFileIsCreated)
 
 TEST(CompileCommandFile, PassesNamesWithBytesAbove127Whole)
 {
-    Compiled c = Compile("~ADD\nCaf\xe9.prc\n", { { "Caf\xe9.prc", "C" } });
-    EXPECT_EQ(Stub() + Written(REC_FILE, "Caf\xe9.prc", "C"), c.setup);
+    // A cut token would name no file. How the host spells the stored name is the host's
+    // business (tests/unit/native and win32); the log shows the file system's spelling.
+    Compiled c = Compile("~ADD\nCaf\xc3\xa9\xe2\x82\xac.prc\n", { { "Caf\xc3\xa9\xe2\x82\xac.prc", "C" } });
+    EXPECT_EQ("Caf\xc3\xa9\xe2\x82\xac.prc (added)\r\r\n", c.log);
+    EXPECT_EQ(Stub().size() + RECORD_HEADER_SIZE + 1, c.setup.size());
+}
+
+TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub());
+    WriteBytes(folder.File("a.prc"), "a");
+    WriteBytes(folder.File("commands.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") +
+                                                "\nmissing.prc\nskipped.prc\n~ADD\nalso-missing.pdb\n~INFORMATION\nI\n");
+    const struct { std::string setup; int failed; } cases[] = {
+        { folder.File("setup.exe"), 2 },            // two files, each ending its section
+        { folder.File("no/such/setup.exe"), 4 },    // the setup never opens: every record fails
+    };
+    for (const auto &c : cases) {
+        int failed = -1;
+        ClearMessageLog();
+        EXPECT_EQ(0, CompileCommandFileCounted(c.setup.c_str(), folder.File("commands.txt").c_str(), &failed));
+        EXPECT_EQ(c.failed, failed) << c.setup;
+    }
+    WriteBytes(folder.File("clean.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") + "\n");
+    int failed = -1;
+    EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("clean.txt").c_str(), &failed));
+    EXPECT_EQ(0, failed);
+    EXPECT_EQ(-1, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("none.txt").c_str(), &failed));
 }
 
 TEST(CompileCommandFile, AnUnopenableCommandFileFails)

@@ -1,0 +1,202 @@
+/* read_commands.cpp: `list` prints each record the walk reaches, and `verify` says what
+   would keep a setup from installing as it should. Both walk with payload/scan's walk. */
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli.h"
+#include "installer/install_file.h"
+#include "payload/record_check.h"
+
+static const char *const walkEndNames[] = { "at_end", "past_end", "short_tail", "broken" };
+
+// --- list ---------------------------------------------------------------------------------
+
+struct Listing {
+    const SetupPayload *payload;
+    int json;
+    int records;
+};
+
+static void PrintPalmText(int check, const PalmDatabaseInfo *info)
+{
+    if (check != PALM_WELL_FORMED) {
+        printf("  (not a Palm database: %s)", PalmCheckText(check));
+        return;
+    }
+    char name[SHOWN_NAME_SIZE];
+    ShowStoredName(info->name, name);
+    printf("  (Palm %s database \"%s\", type %s, creator %s, %d %s)", info->isResource ? "resource" : "record",
+           name, info->type, info->creator, info->recordCount, info->isResource ? "resources" : "records");
+}
+
+static void PrintPalmJson(int check, const PalmDatabaseInfo *info)
+{
+    printf(", \"palm\": {\"well_formed\": %s", check == PALM_WELL_FORMED ? "true" : "false");
+    if (check != PALM_WELL_FORMED) {
+        printf(", \"problem\": ");
+        WriteJsonString(stdout, PalmCheckText(check));
+    } else {
+        printf(", \"name\": ");
+        WriteJsonString(stdout, info->name);
+        printf(", \"type\": ");
+        WriteJsonString(stdout, info->type);
+        printf(", \"creator\": ");
+        WriteJsonString(stdout, info->creator);
+        printf(", \"records\": %d, \"resource\": %s", info->recordCount, info->isResource ? "true" : "false");
+    }
+    printf("}");
+}
+
+static void ListRecord(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Listing *listing = (Listing *)context;
+    int index = ++listing->records;
+    char typeWords[16];
+    DescribeRecordType(header->type, typeWords);
+    PalmDatabaseInfo info;
+    int check = header->type == REC_FILE ? CheckFileRecord(listing->payload, offset, header, &info) : 0;
+    if (listing->json) {
+        printf("%s\n    {\"index\": %d, \"offset\": %lld, \"type\": %d, \"type_name\": \"%s\", "
+               "\"length\": %d, \"name\": ", index == 1 ? "" : ",", index, offset, (int)header->type,
+               typeWords, (int)header->length);
+        WriteJsonString(stdout, header->name);
+        printf(", \"checksum\": %s", HasChecksum(header) ? "true" : "false");
+        if (header->type == REC_FILE)
+            PrintPalmJson(check, &info);
+        printf("}");
+        return;
+    }
+    char name[SHOWN_NAME_SIZE];
+    ShowStoredName(header->name, name);
+    printf("%5d %10lld  %-11s %10d  %s", index, offset, typeWords, (int)header->length, name);
+    if (header->type == REC_FILE)
+        PrintPalmText(check, &info);
+    printf("\n");
+}
+
+int RunList(int argc, char **argv)
+{
+    const char *setupPath = NULL;
+    int json = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (strcmp(argv[i], "--json") == 0)
+            json = 1;
+        else if (!setupPath && argv[i][0] != '-')
+            setupPath = argv[i];
+        else
+            return UsageError("list");
+    }
+    if (!setupPath)
+        return UsageError("list");
+    OpenedSetup setup;
+    if (OpenSetup(setupPath, &setup) != 0) {
+        PrintError("cannot read %s", setupPath);
+        return EXIT_FAILED;
+    }
+    Listing listing = { &setup.payload, json, 0 };
+    if (json) {
+        printf("{\"setup\": ");
+        WriteJsonString(stdout, setupPath);
+        printf(", \"file_length\": %lld, \"payload_end\": %lld, \"signed\": %s, \"records\": [",
+               setup.fileLength, setup.payload.end, setup.isSigned ? "true" : "false");
+    } else {
+        printf("%5s %10s  %-11s %10s  %s\n", "#", "offset", "type", "length", "name");
+    }
+    long long walkEnd;
+    int end = VisitPayload(&setup.payload, ListRecord, &listing, &walkEnd);
+    char sentence[200];
+    DescribeWalkEnd(&setup, end, walkEnd, listing.records, sentence, sizeof sentence);
+    if (json) {
+        printf("%s],\n \"walk\": {\"end\": \"%s\", \"walk_end\": %lld, \"text\": ", listing.records ? "\n" : "",
+               walkEndNames[end], walkEnd);
+        WriteJsonString(stdout, sentence);
+        printf("}}\n");
+    } else {
+        printf("%s\n", sentence);
+    }
+    CloseSetup(&setup);
+    return EXIT_DONE;
+}
+
+// --- verify -------------------------------------------------------------------------------
+
+struct Verification {
+    const char *setupPath;
+    const SetupPayload *payload;
+    int records;
+    int fileRecords;
+    int problems;
+};
+
+// Prints one problem of record `index` as a line of its own.
+static void ReportRecordProblem(Verification *verification, int index, const SetupRecordHeader *header,
+                                const char *problem)
+{
+    char name[SHOWN_NAME_SIZE];
+    ShowStoredName(header->name, name);
+    if (name[0])
+        printf("%s: record %d (%s): %s\n", verification->setupPath, index, name, problem);
+    else
+        printf("%s: record %d: %s\n", verification->setupPath, index, problem);
+    ++verification->problems;
+}
+
+static void VerifyRecord(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Verification *verification = (Verification *)context;
+    int index = ++verification->records;
+    if (header->type == REC_FILE) {
+        ++verification->fileRecords;
+        if (!IsPlainFileName(header->name))
+            ReportRecordProblem(verification, index, header, "the name is not one the installer would write");
+        // The installer offers the first hundred files only.
+        if (verification->fileRecords > MAX_FILE_ENTRIES)
+            ReportRecordProblem(verification, index, header, "a setup holds at most 100 files; no installer offers this one");
+        PalmDatabaseInfo info;
+        int check = CheckFileRecord(verification->payload, offset, header, &info);
+        if (check != PALM_WELL_FORMED) {
+            char problem[160];
+            snprintf(problem, sizeof problem, "not a well-formed Palm database: %s", PalmCheckText(check));
+            ReportRecordProblem(verification, index, header, problem);
+        }
+    }
+    // Data running past the end is the walk's problem, reported once after it.
+    int data = CheckRecordData(verification->payload, offset, header);
+    if (data == RECORD_DATA_MISMATCH)
+        ReportRecordProblem(verification, index, header, "the data does not match its CRC-32");
+    else if (data == RECORD_DATA_UNREADABLE)
+        ReportRecordProblem(verification, index, header, "the data could not be read");
+}
+
+int RunVerify(int argc, char **argv)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return UsageError("verify");
+    const char *setupPath = argv[0];
+    OpenedSetup setup;
+    if (OpenSetup(setupPath, &setup) != 0) {
+        PrintError("cannot read %s", setupPath);
+        return EXIT_FAILED;
+    }
+    Verification verification = { setupPath, &setup.payload, 0, 0, 0 };
+    if (!setup.isProgram) {
+        printf("%s: does not start with the program (a PE image of at least %d bytes)\n", setupPath,
+               (int)STUB_LENGTH);
+        ++verification.problems;
+    }
+    long long walkEnd;
+    int end = VisitPayload(&setup.payload, VerifyRecord, &verification, &walkEnd);
+    if (end != WALK_AT_END && setup.payload.end >= STUB_LENGTH) {
+        char sentence[200];
+        DescribeWalkEnd(&setup, end, walkEnd, verification.records, sentence, sizeof sentence);
+        printf("%s: %s\n", setupPath, sentence);
+        ++verification.problems;
+    }
+    CloseSetup(&setup);
+    if (verification.problems > 0)
+        return EXIT_FAILED;
+    printf("%s: %d records, %d files; the records end exactly at the end, every file is a "
+           "well-formed Palm database the installer would write.\n",
+           setupPath, verification.records, verification.fileRecords);
+    return EXIT_DONE;
+}
