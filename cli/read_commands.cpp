@@ -152,8 +152,10 @@ static void VerifyRecord(void *context, long long offset, const SetupRecordHeade
         // The installer offers the first hundred files only.
         if (verification->fileRecords > MAX_FILE_ENTRIES)
             ReportRecordProblem(verification, index, header, "a setup holds at most 100 files; no installer offers this one");
+        // A cut record is the walk's problem; its Palm database is cut with it.
         PalmDatabaseInfo info;
-        int check = CheckFileRecord(verification->payload, offset, header, &info);
+        int cut = offset + RECORD_HEADER_SIZE + header->length > verification->payload->end;
+        int check = cut ? PALM_WELL_FORMED : CheckFileRecord(verification->payload, offset, header, &info);
         if (check != PALM_WELL_FORMED) {
             char problem[160];
             snprintf(problem, sizeof problem, "not a well-formed Palm database: %s", PalmCheckText(check));

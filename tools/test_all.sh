@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds everything, checks the program file and that its bytes come out the same from other
-# checkout folders, and runs all three layers of tests: the core natively, the core under
-# Wine, and the program driven through its real dialogs under Wine and Xvfb. Ends with one
+# checkout folders, and runs all the layers of tests: the core natively, the native tool, the
+# core under Wine, and the program driven through its real dialogs under Wine and Xvfb. Ends with one
 # line "N passed, M failed" over all of them; the exit status is 0 only when nothing failed.
 # Installs what the machine lacks first.
 set -u
@@ -49,6 +49,11 @@ count_gtest "$results/native.log"
 echo "== CRC-32 speed, built as the program is (-Os), native"
 build/host/crc32_speed 2>&1 | tee "$results/crc-native.log"
 count_plain "$results/crc-native.log"
+
+echo "== the native packwright tool (AddressSanitizer, UndefinedBehaviorSanitizer)"
+timeout 600 python3 tests/cli/test_cli.py --tool build/host/cli/packwright --program build/windows/packwright.exe \
+    2>&1 | tee "$results/cli.log"
+count_plain "$results/cli.log"
 
 echo "== core tests under Wine"
 prefix=$(mktemp -d)
