@@ -68,7 +68,9 @@ static void ListRecord(void *context, long long offset, const SetupRecordHeader 
     }
     char name[SHOWN_NAME_SIZE];
     ShowStoredName(header->name, name);
-    printf("%5d %10lld  %-11s %10d  %s", index, offset, typeWords, (int)header->length, name);
+    printf("%5d %10lld  %-11s %10d", index, offset, typeWords, (int)header->length);
+    if (name[0])
+        printf("  %s", name);
     if (header->type == REC_FILE)
         PrintPalmText(check, &info);
     printf("\n");

@@ -55,6 +55,10 @@ timeout 600 python3 tests/cli/test_cli.py --tool build/host/cli/packwright --pro
     2>&1 | tee "$results/cli.log"
 count_plain "$results/cli.log"
 
+echo "== the native tool installed and packaged (cmake --install, CPack, dpkg-deb -x)"
+timeout 900 bash tests/package_test.sh build/windows/packwright.exe 2>&1 | tee "$results/package.log"
+count_plain "$results/package.log"
+
 echo "== core tests under Wine"
 prefix=$(mktemp -d)
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i >/dev/null 2>&1
