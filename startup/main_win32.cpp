@@ -1,5 +1,6 @@
 /* main_win32.cpp: the Windows entry. Keeps the instance for the dialog templates, takes
-   the command-line tail and returns RunProgram's exit code; the decisions are elsewhere. */
+   the command-line tail and returns RunProgram's exit code; the decisions are elsewhere.
+   Before anything else it keeps libraries loaded later to the system folder. */
 #include <windows.h>
 
 #include "startup/run_mode.h"
@@ -7,8 +8,26 @@
 
 HINSTANCE g_instance;
 
+typedef BOOL(WINAPI *SetDefaultDllDirectoriesCall)(DWORD directoryFlags);
+
+// A setup usually runs from a downloads folder, where anyone can leave a DLL named like a
+// system one for the dialogs to pick up when they load it on demand. From here on, a library
+// named without a path is looked for in the system folder only. Windows before 8 without
+// its 2011 update lacks the call; there the current folder at least leaves the search.
+// The program's own imports are loaded before this runs; Windows takes those from its list
+// of known system DLLs.
+static void KeepLibrarySearchToTheSystem(void)
+{
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    SetDefaultDllDirectoriesCall setDefault =
+        kernel ? (SetDefaultDllDirectoriesCall)(void *)GetProcAddress(kernel, "SetDefaultDllDirectories") : NULL;
+    if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryA("");
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    KeepLibrarySearchToTheSystem();
     g_instance = instance;
     // The tail is cut from the full command line by the program's own rule, not the runtime's.
     return RunProgram(CommandLineTail(GetCommandLineA()));
