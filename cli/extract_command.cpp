@@ -115,6 +115,7 @@ int RunExtract(int argc, char **argv)
     extraction.payload = &setup.payload;
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ExtractRecord, &extraction, &walkEnd);
+    end = WholeWalkEnd(&setup, end, walkEnd);
     if (end != WALK_AT_END)
         PrintError("warning: %s is damaged; files after the damage cannot be reached", setupPath);
     CloseSetup(&setup);

@@ -106,6 +106,7 @@ int RunList(int argc, char **argv)
     }
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ListRecord, &listing, &walkEnd);
+    end = WholeWalkEnd(&setup, end, walkEnd);
     char sentence[200];
     DescribeWalkEnd(&setup, end, walkEnd, listing.records, sentence, sizeof sentence);
     if (json) {
@@ -190,6 +191,7 @@ int RunVerify(int argc, char **argv)
     }
     long long walkEnd;
     int end = VisitPayload(&setup.payload, VerifyRecord, &verification, &walkEnd);
+    end = WholeWalkEnd(&setup, end, walkEnd);
     if (end != WALK_AT_END && setup.payload.end >= STUB_LENGTH) {
         char sentence[200];
         DescribeWalkEnd(&setup, end, walkEnd, verification.records, sentence, sizeof sentence);

@@ -90,6 +90,21 @@ void DescribeRecordType(int type, char *words)
         snprintf(words, 16, "type %d", type);
 }
 
+int WholeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd)
+{
+    long long padding = setup->payload.end - walkEnd;
+    if (end != WALK_SHORT_TAIL || !setup->isSigned || padding <= 0 || padding >= 8)
+        return end;
+    unsigned char bytes[8];
+    if (HostSeek(setup->payload.file, walkEnd) != 0 ||
+        HostRead(setup->payload.file, bytes, (int)padding) != (int)padding)
+        return end;
+    for (long long i = 0; i < padding; ++i)
+        if (bytes[i] != 0)
+            return end;
+    return WALK_AT_END;
+}
+
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,
                      char *sentence, int sentenceSize)
 {
@@ -98,6 +113,10 @@ void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int r
     if (payloadEnd < STUB_LENGTH) {
         snprintf(sentence, (size_t)sentenceSize,
                  "The file is shorter than the program's %d bytes: it holds no records.", (int)STUB_LENGTH);
+    } else if (end == WALK_AT_END && walkEnd != payloadEnd) {
+        snprintf(sentence, (size_t)sentenceSize,
+                 "The records end exactly at %s (offset %lld), after %lld bytes of the signer's padding.",
+                 where, payloadEnd, payloadEnd - walkEnd);
     } else if (end == WALK_AT_END) {
         snprintf(sentence, (size_t)sentenceSize, "The records end exactly at %s (offset %lld).",
                  where, payloadEnd);

@@ -49,6 +49,7 @@ static long long RecordsStart(const char *setupPath)
     int records, fileRecords;
     long long walkEnd;
     int end = WalkPayload(&setup.payload, &records, &fileRecords, &walkEnd);
+    end = WholeWalkEnd(&setup, end, walkEnd);
     if (!setup.isProgram) {
         PrintError("warning: %s does not start with the program; it will not run as an installer",
                    setupPath);

@@ -295,6 +295,34 @@ def test_a_setup_from_the_project_files_verifies(folder):
                 "verify")
 
 
+def test_a_signed_setup_lists_verifies_and_takes_records(folder):
+    # A throwaway key and certificate, made here; the signer pads the file to 8 bytes.
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
+                    "-out", "cert.pem", "-subj", "/CN=Packwright test", "-days", "2"],
+                   cwd=folder, check=True, capture_output=True)
+    payload = sample_payload()
+    check((STUB_LENGTH + len(payload)) % 8 != 0, "the signer must pad this setup")
+    make_setup(folder, payload, "unsigned.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-in", "unsigned.exe",
+                    "-out", "setup.exe"], cwd=folder, check=True, capture_output=True)
+    listed = json_list(folder, "setup.exe")
+    end = STUB_LENGTH + len(payload)
+    check_equal((listed["signed"], listed["walk"]["end"], listed["walk"]["walk_end"], len(listed["records"])),
+                (True, "at_end", end, 4), "a signed setup's walk")
+    check(listed["payload_end"] > end and listed["payload_end"] - end < 8, "padding before the table")
+    code, out, _ = run(["verify", "setup.exe"], folder)
+    check_equal(code, 0, "verify of a signed setup (%r)" % out)
+    write_bytes(os.path.join(folder, "more.txt"), b"~INFORMATION\nAppended after signing.\n")
+    code, out, err = run(["compile", "setup.exe", "more.txt"], folder)
+    check_equal((code, out, err), (0, b"The signature of setup.exe was removed; sign the setup again.\n"
+                                      b"Success : Command file processed\n", b""), "compile onto a signed setup")
+    data = read_bytes(os.path.join(folder, "setup.exe"))
+    check_equal(data[STUB_LENGTH:end], read_bytes(os.path.join(folder, "unsigned.exe"))[STUB_LENGTH:],
+                "the old records, the certificate gone")
+    check_equal(data[end:], record(REC_INFORMATION, b"", b"Appended after signing.\n"), "the new record follows directly")
+    check_equal(run(["verify", "setup.exe"], folder)[0], 0, "verify after the compile")
+
+
 # --- extract ---------------------------------------------------------------------------------
 
 def test_extract_writes_whole_files_or_nothing(folder):
