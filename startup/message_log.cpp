@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "text/shown_text.h"
+
 MessageLog g_messageLog;
 static MessageSink g_messageSink;
 
@@ -29,6 +31,8 @@ void LogMessage(const char *text)
     if (g_messageLog.used + length + SEPARATOR_LENGTH >= MESSAGE_LOG_SIZE)
         return;
     memcpy(g_messageLog.text + g_messageLog.used, text, length);
+    // One entry is one line: a name in it cannot end the line or begin another.
+    MaskControlCharacters(g_messageLog.text + g_messageLog.used, length);
     g_messageLog.used += (unsigned)length;
     memcpy(g_messageLog.text + g_messageLog.used, ENTRY_SEPARATOR, SEPARATOR_LENGTH + 1);
     g_messageLog.used += SEPARATOR_LENGTH;

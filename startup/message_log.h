@@ -23,6 +23,7 @@ void SetMessageSink(MessageSink sink);
 void ClearMessageLog(void);
 
 // Appends text and its "\r\r\n" separator when both and the NUL fit; otherwise drops it silently.
+// Control characters in text are appended as '?', so every entry stays one line.
 void LogMessage(const char *text);
 
 // Logs the three entries of a failed open: the error line, the path, a single blank.

@@ -1,6 +1,9 @@
 /* file_choice_win32.cpp: IDD_CHOSE, where the installer's user picks the setup's files.
    Writes the picks into the FileList's `selected` flags; the installer reads them. */
+#include <string.h>
+
 #include "resources/resource_ids.h"
+#include "text/shown_text.h"
 #include "ui/dialog_furniture_win32.h"
 #include "ui/dialogs.h"
 
@@ -34,10 +37,14 @@ static INT_PTR OnChoiceInit(HWND dialog, FileChoice *choice)
     ShowWindow(dialog, SW_HIDE);
     choice->footerFont = CreateFooterFont();
     SendDlgItemMessageA(dialog, IDC_NOTICE_LINE, WM_SETFONT, (WPARAM)choice->footerFont, TRUE);
-    // The list is unsorted, so item i stays entry i of the FileList.
-    for (int i = 0; i < choice->count; i++)
-        SendDlgItemMessageA(dialog, IDC_FILE_LIST, LB_ADDSTRING, 0,
-                            (LPARAM)choice->files->entries[i].name);
+    // The list is unsorted, so item i stays entry i of the FileList. A name is shown with
+    // its control codes as '?'; the entry keeps the name the file is installed under.
+    for (int i = 0; i < choice->count; i++) {
+        char shown[FILE_ENTRY_NAME_SIZE];
+        lstrcpynA(shown, choice->files->entries[i].name, sizeof shown);
+        MaskControlCharacters(shown, strlen(shown));
+        SendDlgItemMessageA(dialog, IDC_FILE_LIST, LB_ADDSTRING, 0, (LPARAM)shown);
+    }
     CentreInWorkArea(dialog);
     ShowWindow(dialog, SW_SHOW);
     return TRUE;

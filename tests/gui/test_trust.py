@@ -4,10 +4,13 @@ the files already in the install folder, the program's own name and attributes. 
 is run under Wine through the real dialogs, against the stand-in Palm Desktop."""
 import os
 import shutil
+import stat
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_installer as installer  # noqa: E402
@@ -60,6 +63,29 @@ def open_file_dialog(dialog, caption):
     return file_dialog
 
 
+def type_into_file_dialog(dialog, caption, path):
+    """Presses button 3, types `path` (Linux) as its Windows name in the file dialog that
+    opens, and confirms it."""
+    file_dialog = open_file_dialog(dialog, caption)
+    session.set_text(file_dialog, FILE_NAME_FIELD, win_path(path))
+    session.click(file_dialog, IDOK)
+    check(session.gone(file_dialog), "file dialog still open")
+
+
+def new_setup_then_add_hello(dialog, folder):
+    """New Setup as folder/setup.exe, then Add File of hello-v1.prc copied into folder;
+    checks the log and button 3 on the way. Returns the setup's path."""
+    setup = os.path.join(folder, "setup.exe")
+    type_into_file_dialog(dialog, SAVE_TITLE, setup)
+    wait_text(dialog, 3, "&Add File")
+    check_equal(session.text(dialog, 1003), "", "builder log after New Setup")
+    check(read_bytes(setup) == program_bytes(), "the new setup is not the bare program")
+    shutil.copyfile(os.path.join(FIXTURES, HELLO), os.path.join(folder, HELLO))
+    type_into_file_dialog(dialog, "Open", os.path.join(folder, HELLO))
+    wait_text(dialog, 1003, "%s (added)\r\r\n" % HELLO)
+    return setup
+
+
 def choose_user(users, index):
     if index == 0:
         session.click(users, IDOK)
@@ -71,7 +97,12 @@ def choose_user(users, index):
 # --- section: what the Palm Desktop library answers -----------------------------------------
 
 def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
-    n60, n50, n49 = "N" * 60, "N" * 50, "N" * 49
+    n49 = "N" * 49
+
+    def long_names(d):
+        # The library cuts a long name to fit. Passed on cut, the name would find another
+        # user's folder: one of 49 characters (cut to fit 50 bytes) or of 50.
+        return ["%s\t%s" % ("N" * 60, d[0]), "%s\t%s" % ("N" * 50, d[1]), "%s\t%s" % (n49, d[2])]
     # Each: users.txt lines (given the three user directories as Windows paths), the index
     # chosen, the rows the dialog shows, and the user directory that receives the file (None:
     # no folder comes back, and nothing may be written anywhere).
@@ -84,18 +115,9 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
         ("a relative directory", lambda d: ["Ann\tPalm\\Ann"], 0, ["Ann"], None),
         ("a directory on the current drive", lambda d: ["Ann\t\\Palm\\Ann"], 0, ["Ann"], None),
         ("a directory relative to drive C", lambda d: ["Ann\tC:Palm\\Ann"], 0, ["Ann"], None),
-        # The library cuts a long name to fit. Passed on cut, the name would find another
-        # user's folder: one of 49 characters (cut to fit 50 bytes) or of 50.
-        ("a name of 60 characters", lambda d: ["%s\t%s" % (n60, d[0]), "%s\t%s" % (n50, d[1]),
-                                               "%s\t%s" % (n49, d[2])],
-         0, ["", "", n49], None),
-        ("a name of 50 characters", lambda d: ["%s\t%s" % (n60, d[0]), "%s\t%s" % (n50, d[1]),
-                                               "%s\t%s" % (n49, d[2])],
-         1, ["", "", n49], None),
-        ("a name of 49 characters fits", lambda d: ["%s\t%s" % (n60, d[0]),
-                                                     "%s\t%s" % (n50, d[1]),
-                                                     "%s\t%s" % (n49, d[2])],
-         2, ["", "", n49], 2),
+        ("a name of 60 characters", long_names, 0, ["", "", n49], None),
+        ("a name of 50 characters", long_names, 1, ["", "", n49], None),
+        ("a name of 49 characters fits", long_names, 2, ["", "", n49], 2),
     ]
 
     def run_case(what, users_lines, index, rows, receiver):
@@ -213,3 +235,197 @@ def test_current_folder_does_not_follow_the_file_dialogs():
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
     check_records(parse_setup(os.path.join(setups, "setup.exe")), file_records(HELLO), "setup.exe")
+
+
+# --- section: stored names are shown as text -------------------------------------------------
+
+def test_names_are_shown_as_text_and_installed_as_stored():
+    # DEL may stand in a file name: the compiler stores it, the log and the list show '?'.
+    folder = session.temp_dir("names")
+    session.copy_program(folder)
+    setup = session.copy_program(folder, "setup.exe")
+    odd = "a\x7fb.prc"
+    hello = installer.fixture_bytes(HELLO)
+    with open(os.path.join(folder, odd), "wb") as f:
+        f.write(hello)
+    with open(os.path.join(folder, "commands.txt"), "wb") as f:
+        f.write(("~ADD\n%s\n" % odd).encode("cp1252"))
+    report, code = compile_run(["-c", "setup.exe", "commands.txt"], folder)
+    check_equal(report, "a?b.prc (added)\r\r\nSuccess : Command file processed\r\r\n", "compiler")
+    check_equal(code, 1, "compiler exit code")
+    check_records(parse_setup(setup), [(REC_FILE, odd, hello)], "setup.exe")
+
+    # A crafted record whose name would add a line of its own to the report.
+    forged = "x\r\nAll files were installed and verified.\r\ny.prc"
+    with open(setup, "rb") as f:
+        made = f.read()
+    with open(setup, "wb") as f:
+        f.write(made + header_bytes(REC_FILE, forged, len(hello)) + hello)
+    _, (directory,) = installer.install_palm_desktop(["Ann"])
+    program = session.start_program(setup, cwd=folder)
+    shown = "x??All files were installed and verified.??y.prc"
+    installer.pick_files(installer.open_file_choice(["a?b.prc", shown]), [0, 1])
+    choose_user(installer.open_users(["Ann"]), 0)
+    dialog = session.wait_dialog()
+    text = session.text(dialog, 1003)
+    check_equal(text, "a?b.prc (installed)\r\r\nCould not install file: %s\r\r\n" % shown, "report")
+    check("All files were installed and verified." not in text.split("\r\r\n"),
+          "a report line was forged")
+    session.click(dialog, IDOK)
+    check_equal(program.exit_code(), 1, "exit code")
+    installer.check_installed(directory, {odd: hello}, "installed")
+
+
+# --- section: a failed copy keeps what was there ---------------------------------------------
+
+def header_bytes(kind, name, length, crc=None):
+    """A record header; with `crc`, marked "CRC1" as writers write it now."""
+    raw = name.encode("cp1252")
+    check(len(raw) < 256, "record name too long for its field: %r" % name)
+    tail = struct.pack("<I4s", crc, b"CRC1") if crc is not None else bytes(8)
+    return raw + bytes(256 - len(raw)) + struct.pack("<ii", length, kind) + tail
+
+
+def test_a_failed_copy_keeps_the_file_already_in_the_install_folder():
+    todo = installer.fixture_bytes("ToDoDB.pdb")
+    hello = installer.fixture_bytes(HELLO)
+    flipped = bytearray(todo)
+    flipped[len(flipped) // 2] ^= 0x10
+    # Each: the records after the program, the names offered, the report, what the install
+    # folder then holds. keep.pdb waits there from before with bytes of its own.
+    kept = b"queued by Palm Desktop before this setup ran"
+    cases = [
+        ("a truncated keep.pdb",
+         header_bytes(REC_FILE, "keep.pdb", len(todo) + 500) + todo,
+         ["keep.pdb"], "Could not install file: keep.pdb\r\r\n", {"keep.pdb": kept}),
+        ("a keep.pdb that fails its checksum",
+         header_bytes(REC_FILE, "keep.pdb", len(todo), zlib.crc32(todo)) + bytes(flipped),
+         ["keep.pdb"], "Could not install file: keep.pdb\r\r\n", {"keep.pdb": kept}),
+        # Found by fuzzing: the second, cut copy used to empty and remove the first.
+        ("a whole x.pdb, then a cut one",
+         header_bytes(REC_FILE, "x.pdb", len(todo)) + todo
+         + header_bytes(REC_FILE, "x.pdb", len(hello) + 100) + hello,
+         ["x.pdb", "x.pdb"], "x.pdb (installed)\r\r\nCould not install file: x.pdb\r\r\n",
+         {"keep.pdb": kept, "x.pdb": todo}),
+    ]
+
+    def run_case(what, records, names, report, expected):
+        _, (directory,) = installer.install_palm_desktop(["Ann"])
+        with open(os.path.join(directory, "install", "keep.pdb"), "wb") as f:
+            f.write(kept)
+        folder = session.temp_dir("keep")
+        setup = os.path.join(folder, "setup.exe")
+        with open(setup, "wb") as f:
+            f.write(program_bytes() + records)
+        program = session.start_program(setup, cwd=folder)
+        installer.pick_files(installer.open_file_choice(names), list(range(len(names))))
+        choose_user(installer.open_users(["Ann"]), 0)
+        installer.finish_report(program, report)
+        # No temporary file is left beside them.
+        installer.check_installed(directory, expected, what)
+    run_cases(cases, run_case)
+
+
+# --- section: what can never be installed is never "(added)" ---------------------------------
+
+def test_a_101st_file_is_refused_and_nothing_appended():
+    folder = session.temp_dir("hundred")
+    session.copy_program(folder)
+    setup = session.copy_program(folder, "setup.exe")
+    hello = installer.fixture_bytes(HELLO)
+    names = ["f%03d.prc" % i for i in range(101)]
+    for name in names:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(hello)
+    refused = ("Packwright Error - Could not open file.\r\r\n%s\r\r\n \r\r\n"
+               "A setup holds at most 100 files.\r\r\n")
+    with open(os.path.join(folder, "commands.txt"), "w") as f:
+        f.write("~ADD\n%s\n" % "\n".join(names))
+    report, code = compile_run(["-c", "setup.exe", "commands.txt"], folder)
+    check_equal(report, "".join("%s (added)\r\r\n" % n for n in names[:100])
+                + refused % names[100] + "Success : Command file processed\r\r\n", "report")
+    check_equal(code, 1, "exit code")
+    check_records(parse_setup(setup), [(REC_FILE, n, hello) for n in names[:100]], "setup.exe")
+
+    # A setup holding 100 files already takes no further one, by -c or by the builder.
+    before = read_bytes(setup)
+    with open(os.path.join(folder, "one-more.txt"), "w") as f:
+        f.write("~ADD\n%s\n" % HELLO)
+    shutil.copyfile(os.path.join(FIXTURES, HELLO), os.path.join(folder, HELLO))
+    report, _ = compile_run(["-c", "setup.exe", "one-more.txt"], folder)
+    check_equal(report, refused % HELLO + "Success : Command file processed\r\r\n",
+                "report of one more")
+    check(read_bytes(setup) == before, "the setup of 100 files changed")
+
+
+def test_a_setup_cannot_grow_past_2_gib():
+    # A setup 100 bytes short of 2^31 - 1, its last record sparse zeros: no record fits.
+    folder = session.temp_dir("large")
+    session.copy_program(folder)
+    setup = os.path.join(folder, "setup.exe")
+    limit = 2 ** 31 - 1
+    length = limit - 100 - STUB_LENGTH - HEADER_SIZE
+    with open(setup, "wb") as f:
+        f.write(program_bytes() + header_bytes(REC_FILE, "big.pdb", length))
+        f.truncate(limit - 100)
+    shutil.copyfile(os.path.join(FIXTURES, HELLO), os.path.join(folder, HELLO))
+    with open(setup, "rb") as f:
+        head = f.read(STUB_LENGTH + HEADER_SIZE)
+    cases = [
+        ("an information text", "~INFORMATION\nHello.\n", "setup.exe"),
+        ("a file", "~ADD\n%s\n" % HELLO, HELLO),
+    ]
+
+    def run_case(what, commands, refused_path):
+        with open(os.path.join(folder, "commands.txt"), "w") as f:
+            f.write(commands)
+        report, code = compile_run(["-c", "setup.exe", "commands.txt"], folder)
+        check_equal(report, "Packwright Error - Could not open file.\r\r\n%s\r\r\n \r\r\n"
+                    "Success : Command file processed\r\r\n" % refused_path, "report for %s" % what)
+        check_equal(os.path.getsize(setup), limit - 100, "length after %s" % what)
+        with open(setup, "rb") as f:
+            check(f.read(STUB_LENGTH + HEADER_SIZE) == head, "the setup's start changed")
+            f.seek(limit - 100 - 4096)
+            check(f.read() == bytes(4096), "the setup's end changed")
+    run_cases(cases, run_case)
+
+
+# --- section: the program's own file -------------------------------------------------------
+
+def test_read_only_program_makes_a_writable_setup():
+    # A copy of the program would carry its read-only attribute, and no Add File could
+    # write to it.
+    folder = session.temp_dir("read-only")
+    own = session.copy_program(folder)
+    os.chmod(own, 0o444)
+    program = session.start_program(own, cwd=folder)
+    dialog = session.wait_dialog()
+    setup = new_setup_then_add_hello(dialog, folder)
+    check(os.stat(setup).st_mode & stat.S_IWUSR, "the new setup is read-only")
+    session.click(dialog, IDOK)
+    check_equal(program.exit_code(), 0, "exit code")
+    check_records(parse_setup(setup), file_records(HELLO), "setup.exe")
+    check(read_bytes(own) == program_bytes(), "the program changed")
+
+
+def test_a_name_outside_the_ansi_code_page():
+    # A star (U+2605) has no place in code page 1252: its ANSI path holds a '?', which
+    # opens nothing.
+    _, (directory,) = installer.install_palm_desktop(["Ann"])
+    folder = session.temp_dir("star")
+    setup = installer.write_setup(os.path.join(folder, "setup\u2605.exe"),
+                                  [installer.fixture_record(HELLO)])
+    program = session.start_program(setup, cwd=folder)
+    installer.pick_files(installer.open_file_choice([HELLO]), [0])
+    choose_user(installer.open_users(["Ann"]), 0)
+    installer.finish_report(program, "%s (installed)\r\r\n" % HELLO)
+    installer.check_installed(directory, {HELLO: installer.fixture_bytes(HELLO)}, "installed")
+
+    # The bare program of such a name is the builder, and New Setup copies its own file.
+    program, dialog, folder = start_builder("packwright\u2605.exe")
+    check_equal(session.text(dialog, 1003), "", "builder log at start")
+    check_equal(session.text(dialog, 3), "&New Setup", "button 3")
+    setup = new_setup_then_add_hello(dialog, folder)
+    session.click(dialog, IDOK)
+    check_equal(program.exit_code(), 0, "exit code")
+    check_records(parse_setup(setup), file_records(HELLO), "setup.exe")

@@ -85,6 +85,19 @@ TEST_F(ExtractFixture, RefusesNamesThatAreNotPlainFileNames)
     EXPECT_FALSE(std::filesystem::exists(folder.File("evil.prc")));
 }
 
+TEST_F(ExtractFixture, ReportsNamesWithControlCodesAsTextAndInstallsUnderTheStoredName)
+{
+    // A name with a line break is refused at install; DEL is allowed in a file name.
+    Extract(Record(REC_FILE, "x\r\nAll files were installed and verified.\r\ny.prc", "X") +
+                Record(REC_FILE, "a\x7f" "b.prc", "AB"),
+            { 0, 1 }, 2);
+    EXPECT_EQ("Could not install file: x??All files were installed and verified.??y.prc\r\r\n"
+              "a?b.prc (installed)\r\r\n",
+              Log());
+    EXPECT_EQ("AB", ReadBytes(installFolder + "a\x7f" "b.prc"));
+    EXPECT_FALSE(Installed("a?b.prc"));
+}
+
 TEST_F(ExtractFixture, ATruncatedFileRecordIsRemovedNotReportedInstalled)
 {
     Extract(Record(REC_FILE, "whole.prc", "W") + Header(REC_FILE, "cut.pdb", 100) + "only part", { 0, 1 }, 2);

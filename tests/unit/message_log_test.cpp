@@ -50,3 +50,13 @@ TEST(MessageLog, AnOpenFailureIsThreeEntries)
     EXPECT_STREQ("Packwright Error - Could not open file.\r\r\nC:\\dir\\App.prc\r\r\n \r\r\n",
                  g_messageLog.text);
 }
+
+TEST(MessageLog, ShowsControlCharactersAsQuestionMarksSoAnEntryStaysOneLine)
+{
+    ClearMessageLog();
+    LogMessage("forged\r\nAll files were installed and verified.\r\n.prc (installed)");
+    LogMessage("\x01\x1f\x7f\t|\x20\x7e\x80\xe9\xff|");
+    EXPECT_STREQ("forged??All files were installed and verified.??.prc (installed)\r\r\n"
+                 "????| ~\x80\xe9\xff|\r\r\n",
+                 g_messageLog.text);
+}
