@@ -16,6 +16,13 @@ static char UpperAscii(char c)
     return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
 }
 
+// 1 for the digits of a port name. Windows counts the superscripts one, two and three
+// (0xB9, 0xB2, 0xB3 in Windows-1252, as in ISO 8859-1) as digits there too: "COM\xb9" is COM1.
+static int IsPortDigit(char c)
+{
+    return (c >= '0' && c <= '9') || c == '\xb9' || c == '\xb2' || c == '\xb3';
+}
+
 // 1 when `name` opens a device whatever its extension: Windows looks at the part before the
 // first dot, trailing blanks dropped.
 static int IsDeviceName(const char *name)
@@ -35,7 +42,7 @@ static int IsDeviceName(const char *name)
         if (strcmp(base, device) == 0)
             return 1;
     return length == 4 && (memcmp(base, "COM", 3) == 0 || memcmp(base, "LPT", 3) == 0) &&
-           base[3] >= '0' && base[3] <= '9';
+           IsPortDigit(base[3]);
 }
 
 int IsPlainFileName(const char *name)
