@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "payload/pe_image.h"
+#include "text/shown_text.h"
 #include "text/windows1252.h"
 
 // One Windows-1252 character as UTF-8 into out; `undefined` stands for the five bytes that
@@ -21,14 +22,11 @@ static int CharacterAsUtf8(unsigned char byte, const char *undefined, char *out)
 void ShowStoredName(const char *name, char *shown)
 {
     int length = 0;
-    for (const unsigned char *p = (const unsigned char *)name; *p; ++p) {
-        // A name is shown as text: a control character could forge lines of the output.
-        if (*p < 0x20 || *p == 0x7F)
-            shown[length++] = '?';
-        else
-            length += CharacterAsUtf8(*p, "?", shown + length);
-    }
+    for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
+        length += CharacterAsUtf8(*p, "?", shown + length);
     shown[length] = '\0';
+    // Control characters are ASCII in both spellings; masked, they cannot forge output lines.
+    MaskControlCharacters(shown, (size_t)length);
 }
 
 void WriteJsonString(FILE *out, const char *text)
