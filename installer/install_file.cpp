@@ -27,16 +27,15 @@ static int IsPortDigit(char c)
 // first dot, trailing blanks dropped.
 static int IsDeviceName(const char *name)
 {
-    char base[DEVICE_NAME_SIZE];
-    size_t length = 0;
-    while (name[length] && name[length] != '.' && length < sizeof base - 1) {
-        base[length] = UpperAscii(name[length]);
-        ++length;
-    }
-    if (name[length] && name[length] != '.')
-        return 0;  // longer than any device name
-    while (length > 0 && base[length - 1] == ' ')
+    // However many blanks stand before the dot: "CON      .prc" is CON as well.
+    size_t length = strcspn(name, ".");
+    while (length > 0 && name[length - 1] == ' ')
         --length;
+    if (length >= DEVICE_NAME_SIZE)
+        return 0;  // longer than any device name
+    char base[DEVICE_NAME_SIZE];
+    for (size_t i = 0; i < length; ++i)
+        base[i] = UpperAscii(name[i]);
     base[length] = '\0';
     for (const char *device : deviceNames)
         if (strcmp(base, device) == 0)

@@ -6,6 +6,7 @@
 
 std::string g_fakeOwnPath;
 int g_fakeHostFailures;
+void (*g_fakeHostWriteWatcher)(const char *path);
 static int g_callsUntilFailure;
 
 void FakeHostFailCall(int n)
@@ -22,6 +23,12 @@ static bool FailThisCall()
         return true;
     }
     return false;
+}
+
+static void WatchWrite(const char *path)
+{
+    if (g_fakeHostWriteWatcher)
+        g_fakeHostWriteWatcher(path);
 }
 
 extern "C" {
@@ -74,11 +81,13 @@ HostFile __wrap_HostOpenRead(const char *path)
 
 HostFile __wrap_HostOpenUpdate(const char *path)
 {
+    WatchWrite(path);
     return FailThisCall() ? nullptr : __real_HostOpenUpdate(path);
 }
 
 HostFile __wrap_HostCreateNew(const char *path)
 {
+    WatchWrite(path);
     return FailThisCall() ? nullptr : __real_HostCreateNew(path);
 }
 
@@ -117,11 +126,14 @@ int __wrap_HostClose(HostFile file)
 
 int __wrap_HostRemoveFile(const char *path)
 {
+    WatchWrite(path);
     return FailThisCall() ? -1 : __real_HostRemoveFile(path);
 }
 
 int __wrap_HostReplaceFile(const char *from, const char *to)
 {
+    WatchWrite(from);
+    WatchWrite(to);
     return FailThisCall() ? -1 : __real_HostReplaceFile(from, to);
 }
 

@@ -12,6 +12,8 @@ TEST(IsPlainFileName, RefusesDevicesOddEndingsAndForbiddenCharacters)
         "..x.", "tab\tname.prc", "\x01.prc", "x\x1f", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b",
         // Windows-1252 superscripts one, two, three: Windows reads them as port digits.
         "COM\xb9.prc", "lpt\xb2", "Com\xb3.pdb",
+        // Every blank before the dot is dropped, however many make the base long.
+        "CON      .prc", "Aux        .pdb", "prn          .x",
     };
     const char *plain[] = {
         "CONSOLE.prc", "COM10.prc", "LPT.pdb", "COMX", "NULL.prc", "AUX1.pdb", "x.CON",

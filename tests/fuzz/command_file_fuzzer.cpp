@@ -1,0 +1,195 @@
+/* command_file_fuzzer.cpp: the command-file compiler under arbitrary bytes. Each input is
+   compiled onto a scratch setup that holds one record already; ~ADD names resolve in a small
+   fixed folder (the current folder). Checked: only the setup is written, the setup is the
+   program bytes then whole, checksummed records that end exactly at its end, each file record
+   holds the bytes of a file of its name, and the "(added)" lines are those records.
+   Input: one flag byte (bit 0: the setup starts signed), then the command file. */
+#include <stddef.h>
+#include <stdint.h>
+
+#include <set>
+
+#include "builder/command_file.h"
+#include "startup/message_log.h"
+#include "tests/fakes/fakes.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace fuzz_support;
+
+enum { TABLE_BYTES = 16, SECTION_TEXT_LIMIT = 5000, MAX_FILES = 100, SECURITY_ENTRY_AT = 0x118 };
+
+static const char SETUP_NAME[] = "setup.exe";
+static const char SIGNATURE_LINE[] = "The signature of setup.exe was removed; sign the setup again.";
+
+static std::string g_commandsPath;
+static std::string g_unsigned, g_signed;               // the setup before each compile
+static std::map<std::string, std::set<std::string>> g_known;  // final name -> possible bytes
+static std::vector<std::string> g_writes;
+static std::string g_root;
+
+static void WatchWrite(const char *path)
+{
+    g_writes.push_back(path);
+}
+
+// A record as the writers make it, by this file's own hand.
+static std::string WrittenRecord(const std::string &name, const std::string &data)
+{
+    std::string header(HEADER_BYTES, '\0');
+    header.replace(0, name.size(), name);
+    uint32_t fields[3] = { (uint32_t)data.size(), TYPE_FILE, Crc32((const unsigned char *)data.data(), data.size()) };
+    memcpy(&header[256], fields, sizeof fields);
+    header.replace(268, 4, "CRC1");
+    return header + data;
+}
+
+static void AddFixedFile(const std::string &path, const std::string &bytes)
+{
+    WriteFile(path, bytes);
+    g_known[path.substr(path.rfind('/') + 1)].insert(bytes);
+}
+
+static void RemoveScratch()
+{
+    if (chdir("/") != 0)
+        return;
+    std::string files = g_root + "/files";
+    Empty(files + "/sub");
+    rmdir((files + "/sub").c_str());
+    rmdir((files + "/dir.pdb").c_str());
+    Empty(files);
+    rmdir(files.c_str());
+    Empty(g_root);
+    rmdir(g_root.c_str());
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    g_root = ScratchRoot("commands");
+    std::string files = g_root + "/files";
+    mkdir(files.c_str(), 0700);
+    mkdir((files + "/sub").c_str(), 0700);
+    mkdir((files + "/dir.pdb").c_str(), 0700);
+    for (const char *name : { "hello-v1.prc", "ToDoDB.pdb" }) {
+        std::string bytes = ReadFile(std::string(FUZZ_DATA_DIR) + "/" + name);
+        Check(!bytes.empty(), std::string("no ") + name + " in " + FUZZ_DATA_DIR);
+        AddFixedFile(files + "/" + name, bytes);
+    }
+    AddFixedFile(files + "/empty.pdb", "");
+    AddFixedFile(files + "/Caf\xe9.prc", "C\n\0afe");
+    AddFixedFile(files + "/sub/hello-v1.prc", "another hello");
+    g_commandsPath = g_root + "/commands.txt";
+
+    const std::string before = WrittenRecord("pre.pdb", "PRE");
+    g_unsigned = Stub(0, 0) + before;
+    size_t padding = (8 - before.size() % 8) % 8;
+    g_signed = Stub(STUB_BYTES + (uint32_t)(before.size() + padding), TABLE_BYTES) + before +
+               std::string(padding, '\0') + std::string(TABLE_BYTES, 'T');
+    Check(chdir(files.c_str()) == 0, "cannot enter " + files);
+    g_fakeHostWriteWatcher = WatchWrite;
+    atexit(RemoveScratch);
+    return 0;
+}
+
+static std::vector<std::string> LogEntries()
+{
+    std::vector<std::string> entries;
+    std::string log = g_messageLog.text;
+    for (size_t at = 0, next; (next = log.find("\r\r\n", at)) != std::string::npos; at = next + 3)
+        entries.push_back(log.substr(at, next - at));
+    return entries;
+}
+
+// The setup after a compile that left no record standing: as it was, byte for byte.
+// Otherwise: the program bytes (a signed one with its security entry cleared), the record
+// that was there, then the new ones.
+static std::vector<Record> CheckSetup(const std::string &before, const std::string &after, bool wasSigned)
+{
+    if (after == before)
+        return {};
+    Check(after.size() > before.size() || wasSigned, "setup changed but did not grow");
+    // Compared in pieces: a signed program's PE checksum (0xD8) is recomputed, its security
+    // entry cleared.
+    const size_t checksumAt = 0xD8, entryEnd = SECURITY_ENTRY_AT + 8;
+    Check(after.compare(0, checksumAt, before, 0, checksumAt) == 0 &&
+              (wasSigned || after.compare(checksumAt, 4, before, checksumAt, 4) == 0) &&
+              after.compare(checksumAt + 4, SECURITY_ENTRY_AT - checksumAt - 4, before, checksumAt + 4,
+                            SECURITY_ENTRY_AT - checksumAt - 4) == 0 &&
+              after.compare(SECURITY_ENTRY_AT, 8, wasSigned ? std::string(8, '\0') : before.substr(SECURITY_ENTRY_AT, 8)) == 0 &&
+              after.compare(entryEnd, STUB_BYTES - entryEnd, before, entryEnd, STUB_BYTES - entryEnd) == 0,
+          "program bytes changed");
+    std::vector<Record> records = Walk(after, STUB_BYTES, after.size());
+    long long end = STUB_BYTES;
+    for (const Record &r : records) {
+        Check(r.Sound() && r.marked, "a written record is not whole and checksummed");
+        end = r.offset + HEADER_BYTES + r.length;
+    }
+    Check(end == (long long)after.size(), "records do not end at the end of the setup");
+    Check(!records.empty() && records[0].name == "pre.pdb" && records[0].data == "PRE", "the first record changed");
+    records.erase(records.begin());
+    Check(!records.empty(), "setup changed without a new record");
+    return records;
+}
+
+static void CheckNewRecords(const std::vector<Record> &records, const std::string &after)
+{
+    int files = 1;
+    for (const Record &r : records) {
+        if (r.type == TYPE_FILE) {
+            ++files;
+            Check(!r.name.empty(), "a file record without a name");
+            auto known = g_known.find(r.name);
+            if (known != g_known.end())
+                Check(known->second.count(r.data) == 1, "file record bytes differ from the file: " + r.name);
+        } else {
+            Check(r.type == TYPE_LICENCE || r.type == TYPE_INFORMATION, "record of type " + std::to_string(r.type));
+            Check(r.length < SECTION_TEXT_LIMIT, "text of " + std::to_string(r.length) + " bytes");
+            Check(after.compare((size_t)r.offset, NAME_BYTES, std::string(NAME_BYTES, '\0')) == 0, "named text");
+        }
+    }
+    Check(files <= MAX_FILES, std::to_string(files) + " file records");
+}
+
+// With the log whole: one "(added)" line per new file record, in order, and the signature's
+// removal logged once when a signed setup gained records.
+static void CheckLog(const std::vector<Record> &records, bool wasSigned)
+{
+    std::vector<std::string> added, expected;
+    int signatureLines = 0;
+    for (const std::string &entry : LogEntries()) {
+        const std::string suffix = " (added)";
+        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+            added.push_back(entry.substr(0, entry.size() - suffix.size()));
+        signatureLines += entry == SIGNATURE_LINE;
+    }
+    for (const Record &r : records)
+        if (r.type == TYPE_FILE)
+            expected.push_back(r.name);
+    Check(added == expected, "\"(added)\" lines differ from the file records written");
+    Check(signatureLines == (wasSigned && !records.empty()), "signature removal logged " + std::to_string(signatureLines));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    bool wasSigned = data[0] & 1;
+    const std::string &before = wasSigned ? g_signed : g_unsigned;
+    const std::string commands((const char *)data + 1, size - 1);
+    WriteFile(SETUP_NAME, before);
+    WriteFile(g_commandsPath, commands);
+    g_known["commands.txt"] = { commands };
+
+    ClearMessageLog();
+    g_writes.clear();
+    Check(CompileCommandFile(SETUP_NAME, g_commandsPath.c_str()) == 0, "compile failed");
+    for (const std::string &path : g_writes)
+        Check(path == SETUP_NAME, "wrote " + path);
+
+    const std::string after = ReadFile(SETUP_NAME);
+    std::vector<Record> records = CheckSetup(before, after, wasSigned);
+    CheckNewRecords(records, after);
+    if (g_messageLog.used + 300 < MESSAGE_LOG_BYTES)
+        CheckLog(records, wasSigned);
+    return 0;
+}
