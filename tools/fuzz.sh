@@ -7,6 +7,7 @@
 # check, a timeout or a leak).
 #   FUZZ_RUNS=N    stop each target after N executions instead (-runs)
 #   FUZZ_WORKERS=N processes per target (default 1); the machine is shared, keep it small
+#   FUZZ_BUILD=DIR another build folder (whole path), e.g. for a long run beside short ones
 #   JOBS=N         parallel compiles (default 4)
 set -u
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ seconds=${1:-60}
 runs=${FUZZ_RUNS:--1}
 workers=${FUZZ_WORKERS:-1}
 root=$PWD
-build=$root/build/fuzz
+build=${FUZZ_BUILD:-$root/build/fuzz}
 targets=(setup command_file record_text)
 
 if ! cmake -S . -B "$build" -DPACKWRIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE= \

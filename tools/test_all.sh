@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds everything, checks the program file and that its bytes come out the same from other
-# checkout folders, and runs all the layers of tests: the core natively, the native tool, the
-# core under Wine, and the program driven through its real dialogs under Wine and Xvfb. Ends with one
+# checkout folders, and runs all the layers of tests: the core natively (and its fuzz targets
+# briefly), the native tool, the core under Wine, and the program driven through its real
+# dialogs under Wine and Xvfb. Ends with one
 # line "N passed, M failed" over all of them; the exit status is 0 only when nothing failed.
 # Installs what the machine lacks first.
 set -u
@@ -58,6 +59,10 @@ count_plain "$results/cli.log"
 echo "== the native tool installed and packaged (cmake --install, CPack, dpkg-deb -x)"
 timeout 900 bash tests/package_test.sh build/windows/packwright.exe 2>&1 | tee "$results/package.log"
 count_plain "$results/package.log"
+
+echo "== the fuzz targets, a few seconds each (clang, libFuzzer, sanitizers)"
+timeout 900 tools/fuzz.sh 5 2>&1 | tee "$results/fuzz.log"
+count_plain "$results/fuzz.log"
 
 echo "== core tests under Wine"
 prefix=$(mktemp -d)

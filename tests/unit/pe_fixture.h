@@ -98,18 +98,7 @@ inline std::string Signed(std::string file, uint32_t tableSize = 1416)
     return file;
 }
 
-// Success when the two files are equal; otherwise the lengths and the first offset where they
-// differ, rather than 100 KB of bytes.
-inline ::testing::AssertionResult SameBytes(const std::string &expected, const std::string &actual)
-{
-    if (expected == actual)
-        return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
-        ++at;
-    return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes, got " << actual.size()
-                                         << ", first difference at offset " << at;
-}
+using testing_support::SameBytes;
 
 }  // namespace pe_fixture
 

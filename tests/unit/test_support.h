@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "payload/setup_format.h"
 #include "platform/host.h"
 #include "startup/message_log.h"
@@ -109,6 +111,19 @@ inline std::string Stub()
 inline std::string Log()
 {
     return std::string(g_messageLog.text);
+}
+
+// Success when the two files are equal; otherwise the lengths and the first offset where they
+// differ, rather than 100 KB of bytes.
+inline ::testing::AssertionResult SameBytes(const std::string &expected, const std::string &actual)
+{
+    if (expected == actual)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes, got " << actual.size()
+                                         << ", first difference at offset " << at;
 }
 
 }  // namespace testing_support

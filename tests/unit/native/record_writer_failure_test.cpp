@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "builder/command_file.h"
 #include "payload/byte_copy.h"
 #include "payload/record_writer.h"
 #include "tests/fakes/fakes.h"
+#include "tests/unit/native/failure_sweep.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;
@@ -16,34 +20,43 @@ TEST(AppendFileRecordFailure, AFullDiskIsReportedNotAdded)
     EXPECT_EQ("Packwright Error - Could not open file.\r\r\n/dev/full\r\r\n \r\r\n", Log());
 }
 
+// The same for a signed setup is SignedSetupFailure's.
 TEST(AppendFileRecordFailure, EveryFailingHostCallLeavesTheSetupAsItWas)
 {
     ScratchFolder folder;
+    const std::string setup = folder.File("setup.exe");
     const std::string before = Stub() + Record(REC_FILE, "old.prc", "OLD");
     const std::string data(COPY_BLOCK_SIZE + 5, 'a');
     WriteBytes(folder.File("App.prc"), data);
-    int failures = 0;
-    for (int n = 1;; ++n) {
-        WriteBytes(folder.File("setup.exe"), before);
-        ClearMessageLog();
-        FakeHostFailCall(n);
-        int result = AppendFileRecord(folder.File("setup.exe").c_str(), folder.File("App.prc").c_str());
-        bool fired = g_fakeHostFailures > 0;
-        FakeHostFailCall(0);
-        if (!fired) {
-            EXPECT_EQ(0, result);
-            break;
-        }
-        // A failure that changes nothing of the record (closing the file read from) may let it stand.
-        if (result == 0) {
-            EXPECT_EQ(before + Written(REC_FILE, "App.prc", data), ReadBytes(folder.File("setup.exe"))) << n;
-            EXPECT_EQ("App.prc (added)\r\r\n", Log()) << n;
-            continue;
-        }
-        ++failures;
-        EXPECT_EQ(before, ReadBytes(folder.File("setup.exe"))) << "call " << n << " failed";
-        EXPECT_EQ(std::string::npos, Log().find("(added)")) << n;
-        EXPECT_EQ(0u, Log().find("Packwright Error - Could not open file.\r\r\n")) << n;
+    WriteBytes(folder.File("commands.txt"), "~INFORMATION\nSynchronise to finish.\n");
+    // Each way of appending, how it tells success, the record it writes and the lines it adds.
+    const struct { const char *what; std::function<int()> append; std::string record; std::string added; } cases[] = {
+        { "a file record", [&] { return AppendFileRecord(setup.c_str(), folder.File("App.prc").c_str()); },
+          Written(REC_FILE, "App.prc", data), "App.prc (added)\r\r\n" },
+        // The compiler tells a failed text section through the log alone.
+        { "a text section",
+          [&] {
+              CompileCommandFile(setup.c_str(), folder.File("commands.txt").c_str());
+              return Log().empty() ? 0 : -1;
+          },
+          Written(REC_INFORMATION, "", "Synchronise to finish.\n"), "" },
+    };
+    for (const auto &c : cases) {
+        int failures = 0;
+        FailEachCallInTurn([&] { WriteBytes(setup, before); }, c.append, [&](int n, int result, bool fired) {
+            // A failure that changes nothing of the record (closing the file read from, reading
+            // headers that turn out not to be a PE image's) may let it stand.
+            if (result == 0) {
+                EXPECT_TRUE(SameBytes(before + c.record, ReadBytes(setup))) << c.what << ", call " << n;
+                EXPECT_EQ(c.added, Log()) << c.what << ", call " << n;
+                return;
+            }
+            EXPECT_TRUE(fired) << c.what;
+            ++failures;
+            EXPECT_TRUE(SameBytes(before, ReadBytes(setup))) << c.what << ", call " << n << " failed";
+            EXPECT_EQ(std::string::npos, Log().find("(added)")) << c.what << ", call " << n;
+            EXPECT_EQ(0u, Log().find("Packwright Error - Could not open file.\r\r\n")) << c.what << ", call " << n;
+        });
+        EXPECT_GT(failures, 5) << c.what;
     }
-    EXPECT_GT(failures, 5);
 }

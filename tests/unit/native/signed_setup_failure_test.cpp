@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "builder/command_file.h"
 #include "payload/byte_copy.h"
 #include "payload/file_replace.h"
 #include "payload/record_writer.h"
 #include "tests/fakes/fakes.h"
+#include "tests/unit/native/failure_sweep.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/test_support.h"
 
@@ -15,24 +15,6 @@ using namespace testing_support;
 using namespace pe_fixture;
 
 static const char kSignatureRemoved[] = "The signature of setup.exe was removed; sign the setup again.\r\r\n";
-
-// Makes each host call of `operation` fail in turn, from the first until one past the last,
-// and hands each outcome to `check` (the call's number, the result, whether a call failed).
-static void FailEachCallInTurn(const std::function<void()> &arrange, const std::function<int()> &operation,
-                               const std::function<void(int, int, bool)> &check)
-{
-    for (int n = 1;; ++n) {
-        arrange();
-        ClearMessageLog();
-        FakeHostFailCall(n);
-        int result = operation();
-        bool fired = g_fakeHostFailures > 0;
-        FakeHostFailCall(0);
-        check(n, result, fired);
-        if (!fired)
-            break;
-    }
-}
 
 TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItWas)
 {

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "installer/extract.h"
+#include "payload/byte_copy.h"
+#include "payload/scan.h"
+#include "tests/unit/install_checks.h"
+#include "tests/unit/native/failure_sweep.h"
+
+using namespace testing_support;
+
+TEST(ExtractPayloadFailure, EveryFailingHostCallLeavesOnlyTrueReportsAndWholeFiles)
+{
+    using Files = std::map<std::string, std::string>;
+    // Three files around a text; two.pdb takes more than one copy block, and an older
+    // two.pdb already waits in the folder.
+    const Files records = { { "one.prc", "ONE" }, { "two.pdb", std::string(COPY_BLOCK_SIZE + 3, 't') }, { "three.pqa", "3" } };
+    const Files waiting = { { "two.pdb", "OLD TWO" } };
+    InstallScene scene;
+    WriteBytes(scene.setup, Stub() + Written(REC_FILE, "one.prc", "ONE") + Written(REC_INFORMATION, "", "Note\n") +
+                                Written(REC_FILE, "two.pdb", records.at("two.pdb")) + Written(REC_FILE, "three.pqa", "3"));
+    std::unique_ptr<FileList> files(new FileList());
+    int count = 0;
+    long long licenceOffset;
+    OpenedFile setup(scene.setup);
+    ASSERT_EQ(0, ScanPayload(setup.file, files.get(), &count, MAX_FILE_ENTRIES, &licenceOffset));
+    ASSERT_EQ(3, count);
+    for (int i = 0; i < count; ++i)
+        files->entries[i].selected = 1;
+
+    int failures = 0;
+    FailEachCallInTurn(
+        [&] {
+            scene.Prepare(waiting);
+            ResetFakeDialogs();
+        },
+        [&] { return ExtractPayload(setup.file, scene.install.c_str(), files.get(), count); },
+        [&](int n, int, bool fired) {
+            failures += fired;
+            Files expected = waiting;
+            for (const auto &record : records)
+                if (Log().find(record.first + " (installed)\r\r\n") != std::string::npos)
+                    expected[record.first] = record.second;
+            // Nothing partial, no temporary file; two.pdb keeps its bytes unless replaced whole.
+            Files contents = scene.Contents();
+            EXPECT_EQ(expected.size(), contents.size()) << "call " << n;
+            for (const auto &file : contents)
+                EXPECT_TRUE(expected.count(file.first) && SameBytes(expected[file.first], file.second))
+                    << file.first << ", call " << n;
+        });
+    EXPECT_EQ("one.prc (installed)\r\r\ntwo.pdb (installed)\r\r\nthree.pqa (installed)\r\r\n", Log());
+    EXPECT_TRUE(records == scene.Contents()) << "every file whole after the run without a failure";
+    EXPECT_GT(failures, 20);
+}
