@@ -26,10 +26,16 @@ static std::string g_unsigned, g_signed;               // the setup before each 
 static std::map<std::string, std::set<std::string>> g_known;  // final name -> possible bytes
 static std::vector<std::string> g_writes;
 static std::string g_root;
+static std::vector<std::string> g_entries;  // every log entry as logged, whether it fit or not
 
 static void WatchWrite(const char *path)
 {
     g_writes.push_back(path);
+}
+
+static void KeepEntry(const char *text)
+{
+    g_entries.push_back(text);
 }
 
 // A record as the writers make it, by this file's own hand.
@@ -87,17 +93,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
                std::string(padding, '\0') + std::string(TABLE_BYTES, 'T');
     Check(chdir(files.c_str()) == 0, "cannot enter " + files);
     g_fakeHostWriteWatcher = WatchWrite;
+    SetMessageSink(KeepEntry);
     atexit(RemoveScratch);
     return 0;
-}
-
-static std::vector<std::string> LogEntries()
-{
-    std::vector<std::string> entries;
-    std::string log = g_messageLog.text;
-    for (size_t at = 0, next; (next = log.find("\r\r\n", at)) != std::string::npos; at = next + 3)
-        entries.push_back(log.substr(at, next - at));
-    return entries;
 }
 
 // The setup after a compile that left no record standing: as it was, byte for byte.
@@ -150,13 +148,13 @@ static void CheckNewRecords(const std::vector<Record> &records, const std::strin
     Check(files <= MAX_FILES, std::to_string(files) + " file records");
 }
 
-// With the log whole: one "(added)" line per new file record, in order, and the signature's
-// removal logged once when a signed setup gained records.
+// One "(added)" line per new file record, in order, and the signature's removal logged once
+// when a signed setup gained records.
 static void CheckLog(const std::vector<Record> &records, bool wasSigned)
 {
     std::vector<std::string> added, expected;
     int signatureLines = 0;
-    for (const std::string &entry : LogEntries()) {
+    for (const std::string &entry : g_entries) {
         const std::string suffix = " (added)";
         if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
             added.push_back(entry.substr(0, entry.size() - suffix.size()));
@@ -182,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     ClearMessageLog();
     g_writes.clear();
+    g_entries.clear();
     Check(CompileCommandFile(SETUP_NAME, g_commandsPath.c_str()) == 0, "compile failed");
     for (const std::string &path : g_writes)
         Check(path == SETUP_NAME, "wrote " + path);
@@ -189,7 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string after = ReadFile(SETUP_NAME);
     std::vector<Record> records = CheckSetup(before, after, wasSigned);
     CheckNewRecords(records, after);
-    if (g_messageLog.used + 300 < MESSAGE_LOG_BYTES)
-        CheckLog(records, wasSigned);
+    CheckLog(records, wasSigned);
     return 0;
 }

@@ -21,11 +21,17 @@ enum { PREFIX_BYTES = 5, TARGET_PATH_LIMIT = 256, MAX_LISTED = 100 };
 
 static std::string g_root, g_install, g_setupPath;
 static std::vector<std::string> g_writes;
+static std::vector<std::string> g_entries;  // every log entry as logged, whether it fit or not
 static int g_setupDescriptor = -1;
 
 static void WatchWrite(const char *path)
 {
     g_writes.push_back(path);
+}
+
+static void KeepEntry(const char *text)
+{
+    g_entries.push_back(text);
 }
 
 static void RemoveScratch()
@@ -46,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_setupDescriptor = open(g_setupPath.c_str(), O_RDWR);
     Check(g_setupDescriptor >= 0, "cannot open the scratch setup");
     g_fakeHostWriteWatcher = WatchWrite;
+    SetMessageSink(KeepEntry);
     atexit(RemoveScratch);
     return 0;
 }
@@ -79,42 +86,21 @@ static bool ShownText(const std::string &payload, long long end, const Record &r
     return true;
 }
 
-// A name as a report line may show it: as stored, or with control characters as '?'.
-static std::vector<std::string> Spellings(const std::string &name)
-{
-    std::string shown = name;
-    for (char &c : shown)
-        if ((unsigned char)c < 32)
-            c = '?';
-    return shown == name ? std::vector<std::string>{ name } : std::vector<std::string>{ name, shown };
-}
-
-// Matches `log` against one entry per picked file, in order. Sets installed[i]; false when the
-// log is not exactly that.
-static bool MatchOutcomes(const std::string &log, const std::vector<const Record *> &picked,
+// Matches the logged entries against one per picked file, in order. Sets installed[i];
+// false when the entries are not exactly those.
+static bool MatchOutcomes(const std::vector<std::string> &entries, const std::vector<const Record *> &picked,
                           std::vector<bool> *installed)
 {
-    size_t at = 0;
     installed->assign(picked.size(), false);
+    if (entries.size() != picked.size())
+        return false;
     for (size_t i = 0; i < picked.size(); ++i) {
-        bool matched = false;
-        for (const std::string &name : Spellings(picked[i]->name)) {
-            const std::string failed = "Could not install file: " + name + "\r\r\n";
-            const std::string done = name + " (installed)\r\r\n";
-            if (log.compare(at, failed.size(), failed) == 0) {
-                at += failed.size();
-                matched = true;
-            } else if (log.compare(at, done.size(), done) == 0) {
-                at += done.size();
-                matched = (*installed)[i] = true;
-            }
-            if (matched)
-                break;
-        }
-        if (!matched)
+        if (entries[i] == picked[i]->name + " (installed)")
+            (*installed)[i] = true;
+        else if (entries[i] != "Could not install file: " + picked[i]->name)
             return false;
     }
-    return at == log.size();
+    return true;
 }
 
 static void CheckWritesStayInside(const std::string &folder)
@@ -129,24 +115,12 @@ static void CheckWritesStayInside(const std::string &folder)
     Check(top.size() == 2, "the scratch folder holds " + std::to_string(top.size()) + " entries");
 }
 
-// Every file in the install folder: a name some sound record with the same bytes carries.
-static void CheckFilesCameFromSoundRecords(const std::vector<const Record *> &picked)
-{
-    for (const std::string &name : List(g_install)) {
-        std::string bytes = ReadFile(g_install + "/" + name);
-        bool found = false;
-        for (const Record *r : picked)
-            found = found || (r->name == name && r->Sound() && r->data == bytes);
-        Check(found, "installed file with no sound record of its bytes: " + name);
-    }
-}
-
-// With the log whole: the outcome of each picked file is what its record allows, and the
-// folder holds exactly the files reported installed, each with its last record's bytes.
+// The outcome of each picked file is what its record allows, and the folder holds exactly
+// the files reported installed, each with the bytes of the last record so reported.
 static void CheckOutcomes(const std::vector<const Record *> &picked, const std::string &folder)
 {
     std::vector<bool> installed;
-    Check(MatchOutcomes(g_messageLog.text, picked, &installed), "report is not one line per picked file");
+    Check(MatchOutcomes(g_entries, picked, &installed), "report is not one line per picked file");
     std::map<std::string, std::string> expected;
     for (size_t i = 0; i < picked.size(); ++i) {
         const Record &r = *picked[i];
@@ -176,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ResetFakeDialogs();
     ClearMessageLog();
     g_writes.clear();
+    g_entries.clear();
     static FileList files;
     memset(&files, 0, sizeof files);
     int count = 0;
@@ -220,11 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     CheckWritesStayInside(g_install + "/");
     if (!agreed)
-        Check(List(g_install).empty() && g_messageLog.used == 0, "extraction after an unshown licence");
-    else if (g_messageLog.used + 24 + 255 + 3 < MESSAGE_LOG_BYTES)
-        CheckOutcomes(picked, g_install + "/");  // no entry can have been dropped
+        Check(List(g_install).empty() && g_entries.empty(), "extraction after an unshown licence");
     else
-        CheckFilesCameFromSoundRecords(picked);
+        CheckOutcomes(picked, g_install + "/");
     Empty(g_install);
     return 0;
 }

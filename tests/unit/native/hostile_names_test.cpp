@@ -59,7 +59,12 @@ TEST(HostileNames, NoneWritesOutsideTheInstallFolderOrIsReportedInstalledWithout
         ASSERT_LE(c.name.size(), 256u);
         // The name field holds the name, NUL-padded; a 256-byte name has no NUL at all.
         const std::string stored = c.name.substr(0, RECORD_NAME_SIZE - 1);
-        const std::string what = "name \"" + stored + "\"";
+        // Reports show control codes (1 to 31, 127) as '?'; the file keeps the stored name.
+        std::string shown = stored;
+        for (char &ch : shown)
+            if ((unsigned char)ch < 32 || ch == 127)
+                ch = '?';
+        const std::string what = "name \"" + shown + "\"";
         scene.Prepare();
         g_written.clear();
         std::string log = scene.Install(Written(REC_FILE, c.name, "DATA"));
@@ -75,7 +80,7 @@ TEST(HostileNames, NoneWritesOutsideTheInstallFolderOrIsReportedInstalledWithout
         std::sort(beside.begin(), beside.end());
         EXPECT_EQ((std::vector<std::string>{ "install", "setup.exe" }), beside) << what;
         if (c.installed) {
-            EXPECT_EQ(stored + " (installed)\r\r\n", log) << what;
+            EXPECT_EQ(shown + " (installed)\r\r\n", log) << what;
             EXPECT_EQ((std::map<std::string, std::string>{ { stored, "DATA" } }), scene.Contents()) << what;
         } else {
             EXPECT_EQ(0u, log.find("Could not install file: ")) << what;
