@@ -225,7 +225,7 @@ int AppendFileRecord(const char *setupPath, const char *filePath)
         return -1;
     HostFile input = HostOpenRead(filePath);
     // Copying the setup into itself would never reach an end: each block makes it longer.
-    if (input && HostSameFile(setupPath, filePath)) {
+    if (input && HostSameOpenFile(append.file, input)) {
         HostClose(input);
         input = NULL;
     }

@@ -29,6 +29,9 @@ int HostRecordName(const char *fileName, char *recordName, int recordNameSize);
 // 1 when both paths name one existing file (however spelt), 0 otherwise.
 int HostSameFile(const char *first, const char *second);
 
+// 1 when two open files are one file, however their paths were spelt; 0 otherwise.
+int HostSameOpenFile(HostFile first, HostFile second);
+
 // 1 when `path` names the same place whatever the current folder and drive: on Windows a
 // drive letter, a colon and a backslash, or a UNC path "\\server\share..."; natively a
 // leading '/'. 0 otherwise.

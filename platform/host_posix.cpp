@@ -87,6 +87,14 @@ int HostSameFile(const char *first, const char *second)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+int HostSameOpenFile(HostFile first, HostFile second)
+{
+    struct stat a, b;
+    if (fstat(ToDescriptor(first), &a) != 0 || fstat(ToDescriptor(second), &b) != 0)
+        return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int HostIsAbsolutePath(const char *path)
 {
     return path[0] == '/';

@@ -107,20 +107,58 @@ static HANDLE OpenForIdentity(const char *path)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
 }
 
+// The system's query of a file's index alone (FileInternalInformation), without the volume
+// lookup that GetFileInformationByHandle makes.
+typedef LONG(WINAPI *QueryFileCall)(HANDLE file, void *status, void *information, ULONG size,
+                                    int informationClass);
+enum { FILE_INTERNAL_INFORMATION = 6 };
+
+// 0 when the two files' indices differ, so that they cannot be one file; 1 when they are
+// equal or cannot be had, and the full comparison must decide.
+static int IndicesMayMatch(HANDLE a, HANDLE b)
+{
+    static QueryFileCall query;
+    if (!query) {
+        HMODULE system = GetModuleHandleA("ntdll.dll");
+        query = system ? (QueryFileCall)(void *)GetProcAddress(system, "NtQueryInformationFile") : NULL;
+        if (!query)
+            return 1;
+    }
+    ULONG_PTR status[2];
+    LARGE_INTEGER indexA, indexB;
+    if (query(a, status, &indexA, sizeof indexA, FILE_INTERNAL_INFORMATION) != 0 ||
+        query(b, status, &indexB, sizeof indexB, FILE_INTERNAL_INFORMATION) != 0)
+        return 1;
+    return indexA.QuadPart == indexB.QuadPart;
+}
+
+// Under Wine GetFileInformationByHandle asks the mount manager for the volume's serial
+// number, some 0.8 ms a call, so files are first told apart by their indices alone.
+static int SameHandles(HANDLE a, HANDLE b)
+{
+    if (!IndicesMayMatch(a, b))
+        return 0;
+    BY_HANDLE_FILE_INFORMATION infoA, infoB;
+    return GetFileInformationByHandle(a, &infoA) && GetFileInformationByHandle(b, &infoB) &&
+           infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+           infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
 int HostSameFile(const char *first, const char *second)
 {
     HANDLE a = OpenForIdentity(first);
     HANDLE b = OpenForIdentity(second);
-    BY_HANDLE_FILE_INFORMATION infoA, infoB;
-    int same = a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE &&
-               GetFileInformationByHandle(a, &infoA) && GetFileInformationByHandle(b, &infoB) &&
-               infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
-               infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+    int same = a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE && SameHandles(a, b);
     if (a != INVALID_HANDLE_VALUE)
         CloseHandle(a);
     if (b != INVALID_HANDLE_VALUE)
         CloseHandle(b);
     return same;
+}
+
+int HostSameOpenFile(HostFile first, HostFile second)
+{
+    return SameHandles(ToHandle(first), ToHandle(second));
 }
 
 HostFile HostOpenRead(const char *path)

@@ -620,7 +620,7 @@ def find_native(given):
     return None
 
 
-def run_steps(bench, sets, outcomes, native):
+def run_steps(bench, sets, outcomes, native, with_startup):
     """Runs every measurement; records each step as (name, error or None)."""
     def step(name, action):
         progress(name)
@@ -654,7 +654,8 @@ def run_steps(bench, sets, outcomes, native):
             progress("  start-up, run %d" % run)
             bench.startup_round(run > 0, bench.setups.get(most.key) if most else None,
                                 most.title if most else "")
-    step("start-up", startup)
+    if with_startup:
+        step("start-up", startup)
 
 
 def main():
@@ -668,13 +669,24 @@ def main():
                         help="tiny inputs and two runs, to show that the benchmark works")
     parser.add_argument("--native", help="the native packwright tool (default: build/bench-native/"
                         "packwright or build/host/packwright when built)")
+    parser.add_argument("--only", help="comma-separated parts to run, of start-up and the "
+                        "input keys (tiny, small, medium, large); nothing is written unless "
+                        "--output is given")
     parser.add_argument("--output", help="Markdown file to write (default docs/benchmarks.md; "
-                        "with --smoke, nothing unless given)")
+                        "with --smoke or --only, nothing unless given)")
     options = parser.parse_args()
     if options.smoke and options.runs == 5:
         options.runs = 2
     sets = SMOKE_SETS if options.smoke else FULL_SETS
-    output = options.output or (None if options.smoke else os.path.join(REPO, "docs", "benchmarks.md"))
+    parts = None
+    if options.only:
+        parts = set(options.only.split(","))
+        known = {s.key for s in sets} | {"start-up"}
+        if not parts <= known:
+            parser.error("--only takes %s" % ", ".join(sorted(known)))
+        sets = [s for s in sets if s.key in parts]
+    partial = options.smoke or parts is not None
+    output = options.output or (None if partial else os.path.join(REPO, "docs", "benchmarks.md"))
     native = find_native(options.native)
     native_note = None if native else (
         "Not measured: no native `packwright` binary was found (looked for build/bench-native/"
@@ -686,7 +698,7 @@ def main():
     try:
         session.start()
         bench = Bench(session, options.runs, native)
-        run_steps(bench, sets, outcomes, native)
+        run_steps(bench, sets, outcomes, native, parts is None or "start-up" in parts)
     except (HarnessError, OSError, subprocess.SubprocessError) as error:
         outcomes.append(("benchmark session", str(error)))
         bench = None
@@ -695,7 +707,7 @@ def main():
     load_after = os.getloadavg()[0]
 
     if bench:
-        lines = report_lines(bench, sets, load_before, load_after, native_note, not options.smoke)
+        lines = report_lines(bench, sets, load_before, load_after, native_note, not partial)
         print("\n".join(lines))
         if output:
             write_report(output, lines)

@@ -35,6 +35,7 @@ extern "C" {
 
 int __real_HostFullPath(const char *name, char *path, int pathSize);
 int __real_HostSameFile(const char *first, const char *second);
+int __real_HostSameOpenFile(HostFile first, HostFile second);
 HostFile __real_HostOpenRead(const char *path);
 HostFile __real_HostOpenUpdate(const char *path);
 HostFile __real_HostCreateNew(const char *path);
@@ -72,6 +73,11 @@ int __wrap_HostFullPath(const char *name, char *path, int pathSize)
 int __wrap_HostSameFile(const char *first, const char *second)
 {
     return __real_HostSameFile(first, second);
+}
+
+int __wrap_HostSameOpenFile(HostFile first, HostFile second)
+{
+    return __real_HostSameOpenFile(first, second);
 }
 
 HostFile __wrap_HostOpenRead(const char *path)

@@ -91,6 +91,17 @@ TEST(HostWin32, SameFileComparesIdentityNotSpelling)
     EXPECT_EQ(1, HostSameFile(folder.File("setup.exe").c_str(), upper.c_str()));
     EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("other.exe").c_str()));
     EXPECT_EQ(0, HostSameFile(folder.File("setup.exe").c_str(), folder.File("missing.exe").c_str()));
+    // The same, asked of open files: the setup held for appending, and other names opened.
+    HostFile setup = HostOpenUpdate(folder.File("setup.exe").c_str());
+    HostFile setupAgain = HostOpenRead(upper.c_str());
+    HostFile other = HostOpenRead(folder.File("other.exe").c_str());
+    ASSERT_TRUE(setup && setupAgain && other);
+    EXPECT_EQ(1, HostSameOpenFile(setup, setupAgain));
+    EXPECT_EQ(1, HostSameOpenFile(setupAgain, setup));
+    EXPECT_EQ(0, HostSameOpenFile(setup, other));
+    HostClose(setup);
+    HostClose(setupAgain);
+    HostClose(other);
 }
 
 TEST(HostWin32, AbsolutePathsNameOnePlaceWhateverTheCurrentFolder)
