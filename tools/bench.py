@@ -8,7 +8,11 @@ it times, each command alternating with its baseline:
     report window, against `cat` of the same files onto a copy of the program;
   - extraction: from the press of OK in the Users dialog to the report window, against `cp`
     of the same files;
-  - the native tool's compile and extract against `cat` and `cp`, when the tool is built.
+  - the native tool's compile and extract against `cat` and `cp`, when the tool is built;
+  - the floor: a bare ReadFile/WriteFile copy of the same files followed by a message box
+    (tools/bench/copy_floor_win32.cpp), the least any Windows program under Wine takes for
+    a compile (start to window) or an extraction (the copy alone);
+  - the records' CRC-32 under Wine, by the speed check built as the program is.
 
 Windows are watched by the GUI test driver, which takes its timestamps itself from the
 host's real-time clock. Peak memory is GNU time's maximum resident set size. Every run is
@@ -20,6 +24,7 @@ import hashlib
 import os
 import platform
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -157,7 +162,10 @@ class Bench:
         self.program = os.path.join(self.work, "packwright.exe")
         shutil.copyfile(session.packwright, self.program)
         self.msgbox = os.path.join(session.build_dir, "tools", "bench", "msgbox.exe")
-        check(os.path.isfile(self.msgbox), "missing %s" % self.msgbox)
+        self.copy_floor = os.path.join(session.build_dir, "tools", "bench", "copy_floor.exe")
+        for path in (self.msgbox, self.copy_floor):
+            check(os.path.isfile(path), "missing %s" % path)
+        self.crc_rates = None
         self.memory_file = os.path.join(self.work, "peak.txt")
         self.rows = {}
         self.setups = {}
@@ -176,25 +184,26 @@ class Bench:
         check(lines, "GNU time wrote no peak memory")
         return int(lines[-1])
 
-    def start_wine(self, exe, args, cwd):
-        """Starts `exe` under Wine through GNU time; returns (program, start time)."""
+    def start_wine(self, exe, args, cwd, output=False):
+        """Starts `exe` under Wine through GNU time; returns (program, start time). With
+        `output`, its standard output is kept for `finish` to return."""
         started = time.time()
         process = subprocess.Popen(
             self._timed_command(["wine", exe] + list(args)), env=self.session.env, cwd=cwd,
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE if output else subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
         program = harness.Program(process, os.path.basename(exe))
         self.session.programs.append(program)
         return program, started
 
-    def start_and_time_window(self, exe, args, cwd, caption, control_id):
+    def start_and_time_window(self, exe, args, cwd, caption, control_id, output=False):
         """Starts `exe` while the driver watches for its window; returns (program, window,
         seconds from the start of wine to the window)."""
         self.session.command("clock")  # the driver is idle and answering
         line = "appear %d %d %s" % (WINDOW_TIMEOUT_MS, control_id, caption)
         self.session.send(line)
         time.sleep(0.01)  # let the driver take the command before the clock starts
-        program, started = self.start_wine(exe, args, cwd)
+        program, started = self.start_wine(exe, args, cwd, output)
         answer = self.session.receive(line, WINDOW_TIMEOUT_MS / 1000)
         if answer == "timeout":
             program.kill()
@@ -203,13 +212,17 @@ class Bench:
         return program, window, int(seen) / 1e6 - started
 
     def finish(self, program, window, expected_code):
-        """Waits for the program's end; checks its exit code; returns its peak memory."""
+        """Waits for the program's end; checks its exit code; returns its peak memory, or
+        (peak memory, standard output) when it was started with `output`."""
+        output = program.process.stdout.read() if program.process.stdout else None
         code = program.exit_code(60)
         self.session.programs.remove(program)
         check(code == expected_code, "%s ended with %d, not %d" % (program.name, code, expected_code))
         if window:
             self.session.gone(window)
-        return self._peak()
+        if output is None:
+            return self._peak()
+        return self._peak(), output.decode(errors="replace")
 
     def run_baseline(self, command, stdout=None):
         """Runs a host command through GNU time; returns (seconds, peak memory in KiB)."""
@@ -306,14 +319,55 @@ class Bench:
         if record:
             self.row(row, inputs.title).add(seconds, peak)
 
+    def write_list(self, inputs):
+        """The inputs' Windows paths, one a line, for the floor program."""
+        path = os.path.join(self.work, "list-%s.txt" % inputs.key)
+        with open(path, "w", newline="\r\n") as f:
+            f.write("".join(win_path(p) + "\n" for p in inputs.paths))
+        return path
+
+    def run_floor(self, mode, target, listing):
+        """One run of the floor program; returns (seconds from start to its window, seconds
+        of its copy alone, peak memory)."""
+        program, window, seconds = self.start_and_time_window(
+            self.copy_floor, [mode, win_path(target), win_path(listing)], self.work,
+            MSGBOX_CAPTION, MESSAGE_BOX_TEXT_ID, output=True)
+        self.session.click(window, IDOK)
+        peak, output = self.finish(program, window, 0)
+        words = output.split()
+        check(len(words) == 2 and words[0] == "copy", "copy_floor said %r" % output)
+        return seconds, float(words[1]), peak
+
+    def floor_compile_round(self, inputs, listing, record):
+        target = os.path.join(self.work, "floor-setup.exe")
+        shutil.copyfile(self.program, target)
+        self.settle()
+        seconds, _, peak = self.run_floor("append", target, listing)
+        check(os.path.getsize(target) == STUB_LENGTH + inputs.total(), "the floor wrote a short file")
+        os.remove(target)
+        if record:
+            self.row("floor compile", inputs.title).add(seconds, peak)
+
+    def floor_extract_round(self, inputs, listing, record):
+        target = os.path.join(self.work, "floor-target")
+        self.empty_folder(target)
+        self.settle()
+        _, seconds, peak = self.run_floor("into", target, listing)
+        self.check_copies(target, inputs, False)
+        shutil.rmtree(target)
+        if record:
+            self.row("floor extract", inputs.title).add(seconds, peak)
+
     def measure_compile(self, inputs):
         commands = self.write_commands(inputs, True)
+        listing = self.write_list(inputs)
         setup = None
         for run in range(self.runs + 1):
             record = run > 0  # the first round warms the prefix and the caches
             progress("  compile %s, run %d" % (inputs.key, run))
             setup = self.compile_round(inputs, commands, record, verify=run == 0)
             self.cat_round(inputs, "cat", record)
+            self.floor_compile_round(inputs, listing, record)
         kept = os.path.join(self.work, "setup-%s.exe" % inputs.key)
         os.replace(setup, kept)
         self.setups[inputs.key] = kept
@@ -378,12 +432,28 @@ class Bench:
             self.row(row, inputs.title).add(seconds, peak)
 
     def measure_extract(self, inputs):
+        listing = self.write_list(inputs)
         for run in range(self.runs + 1):
             record = run > 0
             progress("  extract %s, run %d" % (inputs.key, run))
             self.extract_round(inputs, record, verify=run == 0)
             self.cp_round(inputs, "cp", record)
+            self.floor_extract_round(inputs, listing, record)
         self.empty_folder(self.install_dir)
+
+    # --- the checksum ----------------------------------------------------------------------------
+
+    def measure_crc(self):
+        """Runs the CRC-32 speed check (built as the program is) under Wine; keeps its two
+        rates, folded and by tables, in GB/s."""
+        exe = os.path.join(self.session.build_dir, "crc32_speed.exe")
+        check(os.path.isfile(exe), "missing %s" % exe)
+        result = subprocess.run(["wine", exe], env=self.session.env, cwd=self.work,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=300)
+        text = result.stdout.decode(errors="replace")
+        found = re.search(r"runs at ([0-9.]+) GB/s.*table only: ([0-9.]+) GB/s", text)
+        check(found, "the CRC-32 speed check said %r" % text[-300:])
+        self.crc_rates = (float(found.group(1)), float(found.group(2)))
 
     # --- the native tool -------------------------------------------------------------------------
 
@@ -502,54 +572,72 @@ def table(header, rows):
     return lines
 
 
-def comparison_table(bench, sets, section, baseline, what, base_name):
+def median_of(figures):
+    return figures.median() if figures else None
+
+
+def comparison_table(bench, sets, section, baseline, what, base_name, floor=None):
+    """One row per input: the command's figures, the baseline's and their ratio; with
+    `floor`, the floor program's median and its own ratio to the baseline as well."""
     rows = []
     for inputs in sets:
         mine = bench.rows.get((section, inputs.title))
         base = bench.rows.get((baseline, inputs.title))
         if not mine:
             continue
-        rows.append([inputs.title, *spread(mine), *spread(base),
-                     ratio_text(ratio(mine.median(), base.median() if base else None)),
-                     peak_text(mine), peak_text(base)])
-    return table(["input", what + " median", "min", "max", base_name + " median", "min", "max",
-                  "ratio", "peak memory", base_name + " peak memory"], rows)
+        row = [inputs.title, *spread(mine), *spread(base),
+               ratio_text(ratio(mine.median(), median_of(base)))]
+        if floor:
+            lowest = bench.rows.get((floor, inputs.title))
+            row += [seconds_text(median_of(lowest)),
+                    ratio_text(ratio(median_of(lowest), median_of(base)))]
+        rows.append(row + [peak_text(mine), peak_text(base)])
+    header = ["input", what + " median", "min", "max", base_name + " median", "min", "max", "ratio"]
+    if floor:
+        header += ["floor median", "floor ratio"]
+    return table(header + ["peak memory", base_name + " peak memory"], rows)
 
 
 def goal_rows(bench):
-    """(what, goal, measured, met) for the goals, from the full run's figures."""
+    """(what, goal, measured, floor, met) for the goals, from the full run's figures. The
+    floor is the copy_floor program's figure on the same terms, where there is one."""
     def median(section, title):
-        figures = bench.rows.get((section, title))
-        return figures.median() if figures else None
+        return median_of(bench.rows.get((section, title)))
 
     def peak(section, title):
         figures = bench.rows.get((section, title))
         return figures.peak() if figures else None
 
     msgbox = median("startup", "bare message-box program")
+    large, medium, small = "1 file of 500 MiB", "20 files of 10 MiB", "100 files of 4–64 KiB"
     goals = [
         ("compile 1 × 500 MiB under Wine, to `cat`", 1.3,
-         ratio(median("compile", "1 file of 500 MiB"), median("cat", "1 file of 500 MiB"))),
+         ratio(median("compile", large), median("cat", large)),
+         ratio(median("floor compile", large), median("cat", large))),
         ("compile 20 × 10 MiB under Wine, to `cat`", 1.4,
-         ratio(median("compile", "20 files of 10 MiB"), median("cat", "20 files of 10 MiB"))),
+         ratio(median("compile", medium), median("cat", medium)),
+         ratio(median("floor compile", medium), median("cat", medium))),
         ("compile 100 small files under Wine, to the message-box program's start", 1.5,
-         ratio(median("compile", "100 files of 4–64 KiB"), msgbox)),
+         ratio(median("compile", small), msgbox), ratio(median("floor compile", small), msgbox)),
         ("extract 1 × 500 MiB under Wine (Users OK to report), to `cp`", 1.3,
-         ratio(median("extract", "1 file of 500 MiB"), median("cp", "1 file of 500 MiB"))),
+         ratio(median("extract", large), median("cp", large)),
+         ratio(median("floor extract", large), median("cp", large))),
         ("native compile 1 × 500 MiB, to `cat`", 1.1,
-         ratio(median("native compile", "1 file of 500 MiB"), median("native cat", "1 file of 500 MiB"))),
+         ratio(median("native compile", large), median("native cat", large)), None),
         ("time to first dialog (builder), to the message-box program", 1.1,
-         ratio(median("startup", "packwright.exe as the builder"), msgbox)),
+         ratio(median("startup", "packwright.exe as the builder"), msgbox), None),
+        ("time to first dialog (installer's file choice), to the message-box program", 1.1,
+         ratio(median("startup", "setup of %s to its file choice" % small), msgbox), None),
     ]
     rows = []
-    for what, goal, measured in goals:
+    for what, goal, measured, floor in goals:
         met = "–" if measured is None else ("yes" if measured <= goal else "no")
-        rows.append([what, "≤ %.1f×" % goal, ratio_text(measured), met])
+        rows.append([what, "≤ %.1f×" % goal, ratio_text(measured), ratio_text(floor), met])
     for section in ("compile", "extract"):
         big, small = peak(section, "1 file of 500 MiB"), peak(section, "1 file of 4 KiB")
         more = None if big is None or small is None else (big - small) / 1024
         rows.append(["peak memory of a 500 MiB %s against a 4 KiB one" % ("add" if section == "compile" else "extraction"),
-                     "≤ 4 MiB more", "–" if more is None else "%+.1f MiB" % more,
+                     "≤ 4 MiB more", "–" if more is None else "%+.1f MiB" % more, "–",
                      "–" if more is None else ("yes" if more <= 4 else "no")])
     return rows
 
@@ -571,11 +659,16 @@ def report_lines(bench, sets, load_before, load_after, native_note, full):
     lines += ["### Compile under Wine against `cat`", "",
               "`wine packwright.exe -c setup.exe commands.txt` from its start to its report "
               "window, against `cat` of the same files onto a copy of the program.", ""]
-    lines += comparison_table(bench, sets, "compile", "cat", "packwright -c", "cat") + [""]
+    lines += ["The floor is `copy_floor.exe append`: the same bytes copied onto a copy of the "
+              "program with ReadFile and WriteFile, then a message box, timed the same way.", ""]
+    lines += comparison_table(bench, sets, "compile", "cat", "packwright -c", "cat",
+                              "floor compile") + [""]
     lines += ["### Extraction under Wine against `cp`", "",
               "From the press of OK in the Users dialog to the installer's report, every file "
-              "picked, against `cp` of the same files into an empty folder.", ""]
-    lines += comparison_table(bench, sets, "extract", "cp", "extract", "cp") + [""]
+              "picked, against `cp` of the same files into an empty folder. The floor is "
+              "`copy_floor.exe into`: the same files copied with ReadFile and WriteFile, timed "
+              "inside the program around the copy alone.", ""]
+    lines += comparison_table(bench, sets, "extract", "cp", "extract", "cp", "floor extract") + [""]
     lines += ["### The native tool", ""]
     if native_note:
         lines += [native_note, ""]
@@ -583,9 +676,18 @@ def report_lines(bench, sets, load_before, load_after, native_note, full):
         lines += ["`packwright compile` and `packwright extract`, against `cat` and `cp`.", ""]
         lines += comparison_table(bench, sets, "native compile", "native cat", "compile", "cat") + [""]
         lines += comparison_table(bench, sets, "native extract", "native cp", "extract", "cp") + [""]
+    lines += ["### The records' CRC-32", ""]
+    if bench.crc_rates:
+        lines += ["`tests/speed/crc32_speed.cpp` built as the program is and run under Wine: "
+                  "%.2f GB/s (%.2f GB/s through the tables alone, where the processor cannot "
+                  "fold)." % bench.crc_rates, ""]
+    else:
+        lines += ["Not measured.", ""]
     if full:
-        lines += ["### Goals", ""]
-        lines += table(["what", "goal", "measured", "met"], goal_rows(bench)) + [""]
+        lines += ["### Goals", "",
+                  "The floor column gives the floor program's figure on the same terms: what a "
+                  "bare copy under Wine reaches at best.", ""]
+        lines += table(["what", "goal", "measured", "floor", "met"], goal_rows(bench)) + [""]
     return lines
 
 
@@ -633,6 +735,7 @@ def run_steps(bench, sets, outcomes, native, with_startup):
             return False
 
     step("install the stand-in Palm Desktop", bench.install_palm_desktop)
+    step("CRC-32 speed under Wine", bench.measure_crc)
     for inputs in sets:
         if not step("make %s" % inputs.title, lambda: inputs.make(bench.inputs)):
             continue
