@@ -1,16 +1,25 @@
 /* byte_copy.cpp: block copies between open files; what a failure means is the caller's. */
 #include "payload/byte_copy.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "payload/crc32.h"
 
+// The block starts on a page. The system copies into and out of a buffer that starts a few
+// bytes into a page several times slower (reads into one 16 bytes past a page boundary ran
+// at a sixth of the speed on this project's AMD test machine, natively and under Wine), and
+// malloc promises no such alignment.
+enum { BLOCK_ALIGNMENT = 4096 };
+
 int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc)
 {
     // One block for the whole run; its size bounds the memory a copy of any length takes.
-    char *block = (char *)malloc(COPY_BLOCK_SIZE);
-    if (!block)
+    char *allocation = (char *)malloc(COPY_BLOCK_SIZE + BLOCK_ALIGNMENT);
+    if (!allocation)
         return -1;
+    char *block = allocation + (BLOCK_ALIGNMENT - (uintptr_t)allocation % BLOCK_ALIGNMENT) %
+                                   BLOCK_ALIGNMENT;
     int result = 0;
     while (length > 0 && result == 0) {
         int want = length < COPY_BLOCK_SIZE ? (int)length : COPY_BLOCK_SIZE;
@@ -22,6 +31,6 @@ int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc)
             *crc = Crc32Update(*crc, block, (size_t)want);
         length -= want;
     }
-    free(block);
+    free(allocation);
     return result;
 }

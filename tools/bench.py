@@ -235,7 +235,9 @@ class Bench:
 
     @staticmethod
     def settle():
-        """Writes out what earlier runs left dirty, so that every run starts alike."""
+        """Writes out what earlier runs left dirty, so that every run starts alike. Every
+        command's output is removed once checked, before the next command's settle: a copy
+        run next to another one's fresh 500 MiB output was seen to take twice its time."""
         os.sync()
 
     # --- start-up ----------------------------------------------------------------------------
@@ -365,9 +367,11 @@ class Bench:
         for run in range(self.runs + 1):
             record = run > 0  # the first round warms the prefix and the caches
             progress("  compile %s, run %d" % (inputs.key, run))
-            setup = self.compile_round(inputs, commands, record, verify=run == 0)
             self.cat_round(inputs, "cat", record)
             self.floor_compile_round(inputs, listing, record)
+            setup = self.compile_round(inputs, commands, record, verify=run == 0)
+            if run < self.runs:  # the last one is the extraction's input
+                os.remove(setup)
         kept = os.path.join(self.work, "setup-%s.exe" % inputs.key)
         os.replace(setup, kept)
         self.setups[inputs.key] = kept
@@ -418,6 +422,7 @@ class Bench:
         expected = "".join("%s (installed)\r\r\n" % n for n in inputs.names())
         check(report == expected, "installer report: %r" % report[-300:])
         self.check_copies(self.install_dir, inputs, verify)
+        self.empty_folder(self.install_dir)
         if record:
             self.row("extract", inputs.title).add((int(seen) - int(pressed)) / 1e6, peak)
 
@@ -715,7 +720,7 @@ def write_report(path, lines):
 def find_native(given):
     if given:
         return given if os.path.isfile(given) and os.access(given, os.X_OK) else None
-    for candidate in ("build/bench-native/packwright", "build/host/packwright"):
+    for candidate in ("build/bench-native/cli/packwright", "build/host/cli/packwright"):
         path = os.path.join(REPO, candidate)
         if os.path.isfile(path) and os.access(path, os.X_OK):
             return path
@@ -771,7 +776,7 @@ def main():
     parser.add_argument("--smoke", action="store_true",
                         help="tiny inputs and two runs, to show that the benchmark works")
     parser.add_argument("--native", help="the native packwright tool (default: build/bench-native/"
-                        "packwright or build/host/packwright when built)")
+                        "cli/packwright, else build/host/cli/packwright, when built)")
     parser.add_argument("--only", help="comma-separated parts to run, of start-up and the "
                         "input keys (tiny, small, medium, large); nothing is written unless "
                         "--output is given")
@@ -792,8 +797,8 @@ def main():
     output = options.output or (None if partial else os.path.join(REPO, "docs", "benchmarks.md"))
     native = find_native(options.native)
     native_note = None if native else (
-        "Not measured: no native `packwright` binary was found (looked for build/bench-native/"
-        "packwright and build/host/packwright).")
+        "Not measured: no native `packwright` binary was found (looked for %s)." %
+        (options.native or "build/bench-native/cli/packwright and build/host/cli/packwright"))
 
     load_before = os.getloadavg()[0]
     outcomes = []

@@ -77,7 +77,8 @@ int main(int argc, char **argv)
     }
     int append = strcmp(argv[1], "append") == 0;
     FILE *list = fopen(argv[3], "r");
-    char *block = (char *)malloc(BLOCK_SIZE);
+    // Page-aligned, as the program's block is: the system copies faster to and from it.
+    char *block = (char *)VirtualAlloc(NULL, BLOCK_SIZE, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!list || !block)
         return 1;
     double start = Seconds();
