@@ -44,10 +44,12 @@ TEST(Crc32, GivesTheKnownValues)
 
 TEST(Crc32, MatchesTheBitwiseReferenceAtEveryStartAndLength)
 {
-    // Lengths around the 16-byte folds and the 64-byte minimum, starts off every alignment.
+    // Lengths around the 16-byte folds, the 64-byte minimum, the 128-byte steps of the wide
+    // fold and its 256-byte minimum; starts off every alignment.
     const std::string noise = Noise(300000 + 16);
     const size_t lengths[] = { 1, 7, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255,
-                               1000, 4097, 65536 + 5, 300000 };
+                               256, 257, 271, 383, 384, 400, 511, 512, 1000, 4097, 65536 + 5,
+                               300000 };
     for (const auto &path : kPaths)
         for (size_t start = 0; start < 16; start += (start < 8 ? 1 : 7))
             for (size_t length : lengths) {
