@@ -130,9 +130,15 @@ static int CompileTextSection(const char *setupPath, int type, char *line, FILE 
 
 // An ~ADD section: the first token of each line names a file to append. The first file
 // that cannot be added ends the section (counted in *failed); its remaining lines are then
-// ignored.
+// ignored. The setup is opened at the section's first file and closed at its end, so that
+// the section's files are one append; their lines are logged as the append closes, before
+// the failed file's.
 static int CompileFileSection(const char *setupPath, char *line, FILE *commandFile, int *failed)
 {
+    SetupAppend append;
+    int begun = 0;
+    int outcome = 0;
+    const char *failedFile = NULL;  // in `line`, which the loop leaves at the failed file
     int current;
     while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
         int pos = 0;
@@ -140,10 +146,28 @@ static int CompileFileSection(const char *setupPath, char *line, FILE *commandFi
         if (length == 0)
             continue;
         line[pos + length] = '\0';
-        if (AppendFileRecord(setupPath, line + pos) != 0) {
+        if (!begun && BeginAppend(setupPath, &append) != 0) {
             ++*failed;
+            return current;
+        }
+        begun = 1;
+        outcome = AddFileRecord(&append, line + pos);
+        if (outcome != 0) {
+            failedFile = line + pos;
             break;
         }
+    }
+    if (begun) {
+        int written = append.addedCount > 0;
+        // A setup that could not be closed with the records keeps none of them.
+        if (FinishAppend(&append, written) != 0 && written) {
+            LogOpenFailure(setupPath);
+            ++*failed;
+        }
+    }
+    if (failedFile) {
+        LogFileFailure(setupPath, failedFile, outcome);
+        ++*failed;
     }
     return current;
 }

@@ -34,7 +34,7 @@ static const char *FinalComponent(const char *path)
 // 1 when a record of `dataLength` bytes still fits below the 2^31 - 1 bytes a setup may have.
 static int RecordFits(const SetupAppend *append, long long dataLength)
 {
-    return dataLength >= 0 && append->recordsStart + RECORD_HEADER_SIZE + dataLength <= INT32_MAX;
+    return dataLength >= 0 && append->recordsEnd + RECORD_HEADER_SIZE + dataLength <= INT32_MAX;
 }
 
 // Keeps what the signature's removal changes: the two header fields and the cut-off tail.
@@ -125,6 +125,7 @@ int BeginAppend(const char *setupPath, SetupAppend *append)
         LogOpenFailure(setupPath);
         return -1;
     }
+    append->recordsEnd = append->recordsStart;
     return 0;
 }
 
@@ -137,10 +138,18 @@ static void LogSignatureRemoved(const char *setupPath)
     LogMessage(line);
 }
 
+static void LogAdded(const char *name)
+{
+    char line[LOG_LINE_SIZE];
+    memcpy(line, name, strlen(name) + 1);
+    strcat(line, ADDED_SUFFIX);
+    LogMessage(line);
+}
+
 int FinishAppend(SetupAppend *append, int written)
 {
     int stands = 0;
-    if (written) {
+    if (written && !append->broken) {
         stands = HostClose(append->file) == 0;
         // The record may not have reached the disk: reopen to put the setup back.
         if (!stands && (append->file = HostOpenUpdate(append->path)) != NULL) {
@@ -153,6 +162,11 @@ int FinishAppend(SetupAppend *append, int written)
     }
     if (stands && append->wasSigned)
         LogSignatureRemoved(append->path);
+    for (int i = 0; stands && i < append->addedCount; ++i)
+        LogAdded(append->addedNames + i * FULL_PATH_SIZE);
+    free(append->addedNames);
+    append->addedNames = NULL;
+    append->addedCount = 0;
     free(append->savedTail);
     append->savedTail = NULL;
     append->file = NULL;
@@ -204,18 +218,56 @@ static int WriteFileRecord(SetupAppend *append, HostFile input, const char *file
     if (copied != 0)
         return copied;
     header->checksum = crc;
-    if (HostSeek(append->file, append->recordsStart + RECORD_NAME_SIZE + 8) != 0 ||
+    if (HostSeek(append->file, append->recordsEnd + RECORD_NAME_SIZE + 8) != 0 ||
         HostWrite(append->file, &header->checksum, sizeof header->checksum) != 0)
         return -2;
     return 0;
 }
 
-static void LogAdded(const char *name)
+// Keeps the name of a record just written for FinishAppend's line. 0, or -1 without memory.
+static int KeepAddedName(SetupAppend *append, const char *shownName)
 {
-    char line[LOG_LINE_SIZE];
-    memcpy(line, name, strlen(name) + 1);
-    strcat(line, ADDED_SUFFIX);
-    LogMessage(line);
+    if (!append->addedNames) {
+        append->addedNames = (char *)malloc((size_t)MAX_FILE_ENTRIES * FULL_PATH_SIZE);
+        if (!append->addedNames)
+            return -1;
+    }
+    memcpy(append->addedNames + append->addedCount * FULL_PATH_SIZE, shownName, strlen(shownName) + 1);
+    ++append->addedCount;
+    return 0;
+}
+
+int AddFileRecord(SetupAppend *append, const char *filePath)
+{
+    HostFile input = HostOpenRead(filePath);
+    // Copying the setup into itself would never reach an end: each block makes it longer.
+    if (input && HostSameOpenFile(append->file, input)) {
+        HostClose(input);
+        input = NULL;
+    }
+    if (!input)
+        return -1;
+    // The installer lists a hundred files; a further one could never be installed.
+    if (append->fileRecords >= MAX_FILE_ENTRIES) {
+        HostClose(input);
+        return -3;
+    }
+    SetupRecordHeader header;
+    char shownName[FULL_PATH_SIZE];
+    int outcome = HostSeek(append->file, append->recordsEnd) != 0
+                      ? -2 : WriteFileRecord(append, input, filePath, &header, shownName);
+    HostClose(input);
+    if (outcome == 0 && KeepAddedName(append, shownName) != 0)
+        outcome = -1;
+    if (outcome != 0) {
+        // Whatever reached the setup goes again; if even that fails, none of the append stands.
+        if (HostSetFileLength(append->file, append->recordsEnd) != 0)
+            append->broken = 1;
+        return outcome;
+    }
+    append->recordsEnd += RECORD_HEADER_SIZE + header.length;
+    ++append->fileRecords;
+    return 0;
 }
 
 int AppendFileRecord(const char *setupPath, const char *filePath)
@@ -223,33 +275,20 @@ int AppendFileRecord(const char *setupPath, const char *filePath)
     SetupAppend append;
     if (BeginAppend(setupPath, &append) != 0)
         return -1;
-    HostFile input = HostOpenRead(filePath);
-    // Copying the setup into itself would never reach an end: each block makes it longer.
-    if (input && HostSameOpenFile(append.file, input)) {
-        HostClose(input);
-        input = NULL;
-    }
-    if (!input) {
-        FinishAppend(&append, 0);
-        LogOpenFailure(filePath);
-        return -1;
-    }
-    SetupRecordHeader header;
-    char shownName[FULL_PATH_SIZE];
-    int outcome = append.fileRecords >= MAX_FILE_ENTRIES
-                      ? -3 : WriteFileRecord(&append, input, filePath, &header, shownName);
-    HostClose(input);
-    if (FinishAppend(&append, outcome == 0) == 0) {
-        LogAdded(shownName);
+    int outcome = AddFileRecord(&append, filePath);
+    if (FinishAppend(&append, outcome == 0) == 0)
         return 0;
-    }
+    LogFileFailure(setupPath, filePath, outcome);
+    return -1;
+}
+
+void LogFileFailure(const char *setupPath, const char *filePath, int outcome)
+{
     LogOpenFailure(outcome == -2 ? setupPath : filePath);
-    // The installer lists a hundred files; a further one could never be installed.
     if (outcome == -3)
         LogMessage("A setup holds at most 100 files.");
     if (outcome == -4)
         LogMessage("The file's name cannot be spelt in Windows-1252, the code page of record names.");
-    return -1;
 }
 
 int AppendTextRecord(SetupAppend *append, int type, const char *text, int length)
@@ -262,7 +301,8 @@ int AppendTextRecord(SetupAppend *append, int type, const char *text, int length
     header.type = type;
     header.checksum = Crc32Update(0, text, (size_t)length);
     memcpy(header.checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
-    if (HostWrite(append->file, &header, sizeof header) != 0)
+    if (HostWrite(append->file, &header, sizeof header) != 0 || HostWrite(append->file, text, length) != 0)
         return -1;
-    return HostWrite(append->file, text, length);
+    append->recordsEnd += RECORD_HEADER_SIZE + length;
+    return 0;
 }

@@ -1,18 +1,25 @@
 /* record_writer.h: appends records to the end of a setup, each whole or not at all. A
    signed setup loses its signature first, since records behind a certificate table are
-   never reached; if the append fails, the file is put back byte for byte. */
+   never reached; if the append fails, the file is put back byte for byte. One append may
+   carry several file records (a command file's ~ADD section), so that the setup is opened
+   and walked once for all of them; each is logged "(added)" only once the setup has been
+   closed with it. */
 #ifndef PACKWRIGHT_RECORD_WRITER_H
 #define PACKWRIGHT_RECORD_WRITER_H
 
 #include "payload/pe_image.h"
 #include "platform/host.h"
 
-// A setup opened for one appended record, with what it takes to put it back as it was.
+// A setup opened for appended records, with what it takes to put it back as it was.
 struct SetupAppend {
     HostFile file;
     const char *path;
-    long long recordsStart;       // where the new record goes
-    int fileRecords;              // REC_FILE records the setup holds already
+    long long recordsStart;       // where the first new record goes
+    long long recordsEnd;         // where the next one goes
+    int fileRecords;              // REC_FILE records the setup holds, the new ones counted
+    int broken;                   // a failed record could not be cut off again
+    char *addedNames;             // names of the file records written, for their log lines
+    int addedCount;
     int wasSigned;
     PeSignature signature;        // where the removed signature was, when wasSigned
     unsigned char savedFields[SECURITY_ENTRY_SIZE + 4];  // security entry, then checksum
@@ -24,14 +31,25 @@ struct SetupAppend {
 // records. 0; or -1 with the three open-failure entries logged for the setup.
 int BeginAppend(const char *setupPath, SetupAppend *append);
 
-// Closes the setup. When the record did not reach the disk whole (`written` is 0, or the
-// close fails) the setup is put back as it was before BeginAppend. 0 when the record stands
-// (and the removed signature logged, if there was one), else -1; logs nothing else.
+// Closes the setup. When the records did not reach the disk whole (`written` is 0, a failed
+// record could not be cut off, or the close fails) the setup is put back as it was before
+// BeginAppend. 0 when the records stand, and then logs the removed signature, if there was
+// one, and "<name> (added)" for each file record; else -1 and logs nothing.
 int FinishAppend(SetupAppend *append, int written);
 
-// Appends `filePath` as a REC_FILE record named after its final path component and logs
-// "<name> (added)". On any failure the setup is left as it was, the three open-failure
-// entries are logged, and -1 is returned.
+// Writes `filePath` as a REC_FILE record named after its final path component after the
+// records of a begun append, whole or cut off again; FinishAppend logs its line. 0; else the
+// outcome LogFileFailure reports: -1 the file cannot be read, named or added, -2 a write to
+// the setup failed, -3 the setup holds MAX_FILE_ENTRIES files, -4 the name has no spelling
+// in the record code page.
+int AddFileRecord(SetupAppend *append, const char *filePath);
+
+// Logs the three open-failure entries for the file an AddFileRecord `outcome` blames (the
+// setup for -2, else the added file) and the reason for -3 and -4.
+void LogFileFailure(const char *setupPath, const char *filePath, int outcome);
+
+// Appends `filePath` as one REC_FILE record and logs "<name> (added)". On any failure the
+// setup is left as it was, LogFileFailure's entries are logged, and -1 is returned.
 int AppendFileRecord(const char *setupPath, const char *filePath);
 
 // Writes a text record of `type` with text[0..length) into a begun append. 0, or -1 when

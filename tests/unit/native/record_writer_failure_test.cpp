@@ -60,3 +60,43 @@ TEST(AppendFileRecordFailure, EveryFailingHostCallLeavesTheSetupAsItWas)
         EXPECT_GT(failures, 5) << c.what;
     }
 }
+
+// One ~ADD section is one append: whatever host call fails, the setup holds exactly the
+// files logged "(added)", in order and whole, and the section's first files stand when a
+// later one fails. (A signed setup's section is SignedSetupFailure's.)
+TEST(AppendFileRecordFailure, EveryFailingHostCallOfAFileSectionKeepsExactlyTheFilesLogged)
+{
+    ScratchFolder folder;
+    const std::string setup = folder.File("setup.exe");
+    const std::string before = Stub() + Record(REC_FILE, "old.prc", "OLD");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        { "A.prc", std::string(COPY_BLOCK_SIZE + 5, 'a') }, { "B.prc", "BB" }, { "C.prc", "C" } };
+    std::string commands = "~ADD\n";
+    for (const auto &file : files) {
+        WriteBytes(folder.File(file.first), file.second);
+        commands += folder.File(file.first) + "\n";
+    }
+    WriteBytes(folder.File("commands.txt"), commands);
+    int partial = 0;
+    FailEachCallInTurn([&] { WriteBytes(setup, before); },
+                       [&] { return CompileCommandFile(setup.c_str(), folder.File("commands.txt").c_str()); },
+                       [&](int n, int, bool fired) {
+        std::string expectedSetup = before, expectedLog;
+        size_t kept = 0;
+        for (; kept < files.size(); ++kept) {
+            const std::string line = files[kept].first + " (added)\r\r\n";
+            if (Log().compare(expectedLog.size(), line.size(), line) != 0)
+                break;
+            expectedSetup += Written(REC_FILE, files[kept].first, files[kept].second);
+            expectedLog += line;
+        }
+        EXPECT_TRUE(SameBytes(expectedSetup, ReadBytes(setup))) << "call " << n << ", " << kept << " kept";
+        if (kept < files.size()) {
+            EXPECT_TRUE(fired) << n;
+            EXPECT_EQ(expectedLog.size(), Log().find("Packwright Error - Could not open file.\r\r\n")) << n;
+            EXPECT_EQ(std::string::npos, Log().find("(added)", expectedLog.size())) << n;
+            partial += kept > 0;
+        }
+    });
+    EXPECT_GT(partial, 3) << "failures in B.prc and C.prc leave the files before them";
+}
