@@ -5,7 +5,8 @@
    (the floor of a compile) and reads the copy's own time (the floor of an extraction).
 
      copy_floor.exe append <target> <list>   appends every file named in <list> to <target>
-     copy_floor.exe into <folder> <list>     copies each of them into <folder>, same name
+     copy_floor.exe into <folder> <list>     copies each of them into <folder> (where it
+                                             must not exist yet), same name
 
    <list> holds one Windows path a line. Prints "copy <seconds>" on success; exit 1 on any
    failure, before the box. Console program, so that the figure reaches the caller. */
@@ -59,7 +60,9 @@ static int CopyOne(const char *path, HANDLE target, const char *folder, char *bl
         const char *name = strrchr(path, '\\');
         char outputPath[PATH_SIZE];
         snprintf(outputPath, sizeof outputPath, "%s\\%s", folder, name ? name + 1 : path);
-        output = CreateFileA(outputPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+        // A new file, as the installer's temporary file is: under Wine a file opened with
+        // CREATE_ALWAYS takes writes at about half the speed of one made with CREATE_NEW.
+        output = CreateFileA(outputPath, GENERIC_WRITE, 0, NULL, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, NULL);
     }
     int copied = output != INVALID_HANDLE_VALUE ? CopyAll(input, output, block) : -1;
