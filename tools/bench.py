@@ -550,7 +550,9 @@ def cpu_model():
 
 def machine_lines(load_before, load_after, runs):
     commit = command_output(["git", "-C", REPO, "rev-parse", "--short", "HEAD"])
-    dirty = subprocess.run(["git", "-C", REPO, "status", "--porcelain", "--untracked-files=no"],
+    # The figures' own file does not count as a change to what was measured.
+    dirty = subprocess.run(["git", "-C", REPO, "status", "--porcelain", "--untracked-files=no",
+                            "--", ".", ":!docs/benchmarks.md"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
     return [
         "Run of %s on %s, commit %s%s; each figure from %d runs after one warm-up run, "
