@@ -259,6 +259,16 @@ class Bench:
             if record:
                 self.row("startup", title).add(seconds, peak)
 
+    def msgbox_round(self, row, title, record):
+        """One start of the bare message-box program, to its box."""
+        self.settle()
+        program, window, seconds = self.start_and_time_window(
+            self.msgbox, [], os.path.dirname(self.msgbox), MSGBOX_CAPTION, MESSAGE_BOX_TEXT_ID)
+        self.session.click(window, IDOK)
+        peak = self.finish(program, window, 0)
+        if record:
+            self.row(row, title).add(seconds, peak)
+
     # --- compile -----------------------------------------------------------------------------
 
     def write_commands(self, inputs, windows_names):
@@ -369,6 +379,8 @@ class Bench:
             progress("  compile %s, run %d" % (inputs.key, run))
             self.cat_round(inputs, "cat", record)
             self.floor_compile_round(inputs, listing, record)
+            # The baseline of the small files' goal, started beside the compiles it judges.
+            self.msgbox_round("compile msgbox", inputs.title, record)
             setup = self.compile_round(inputs, commands, record, verify=run == 0)
             if run < self.runs:  # the last one is the extraction's input
                 os.remove(setup)
@@ -583,9 +595,10 @@ def median_of(figures):
     return figures.median() if figures else None
 
 
-def comparison_table(bench, sets, section, baseline, what, base_name, floor=None):
+def comparison_table(bench, sets, section, baseline, what, base_name, floor=None, beside=None):
     """One row per input: the command's figures, the baseline's and their ratio; with
-    `floor`, the floor program's median and its own ratio to the baseline as well."""
+    `floor`, the floor program's median and its own ratio to the baseline as well; with
+    `beside` (section, heading), that section's median and the command's ratio to it."""
     rows = []
     for inputs in sets:
         mine = bench.rows.get((section, inputs.title))
@@ -598,10 +611,15 @@ def comparison_table(bench, sets, section, baseline, what, base_name, floor=None
             lowest = bench.rows.get((floor, inputs.title))
             row += [seconds_text(median_of(lowest)),
                     ratio_text(ratio(median_of(lowest), median_of(base)))]
+        if beside:
+            other = median_of(bench.rows.get((beside[0], inputs.title)))
+            row += [seconds_text(other), ratio_text(ratio(mine.median(), other))]
         rows.append(row + [peak_text(mine), peak_text(base)])
     header = ["input", what + " median", "min", "max", base_name + " median", "min", "max", "ratio"]
     if floor:
         header += ["floor median", "floor ratio"]
+    if beside:
+        header += [beside[1] + " median", "ratio to it"]
     return table(header + ["peak memory", base_name + " peak memory"], rows)
 
 
@@ -625,7 +643,8 @@ def goal_rows(bench):
          ratio(median("compile", medium), median("cat", medium)),
          ratio(median("floor compile", medium), median("cat", medium))),
         ("compile 100 small files under Wine, to the message-box program's start", 1.5,
-         ratio(median("compile", small), msgbox), ratio(median("floor compile", small), msgbox)),
+         ratio(median("compile", small), median("compile msgbox", small)),
+         ratio(median("floor compile", small), median("compile msgbox", small))),
         ("extract 1 × 500 MiB under Wine (Users OK to report), to `cp`", 1.3,
          ratio(median("extract", large), median("cp", large)),
          ratio(median("floor extract", large), median("cp", large))),
@@ -668,8 +687,9 @@ def report_lines(bench, sets, load_before, load_after, native_note, full):
               "window, against `cat` of the same files onto a copy of the program.", ""]
     lines += ["The floor is `copy_floor.exe append`: the same bytes copied onto a copy of the "
               "program with ReadFile and WriteFile, then a message box, timed the same way.", ""]
+    lines += ["The message box is the bare message-box program, started in the same rounds.", ""]
     lines += comparison_table(bench, sets, "compile", "cat", "packwright -c", "cat",
-                              "floor compile") + [""]
+                              "floor compile", ("compile msgbox", "message box")) + [""]
     lines += ["### Extraction under Wine against `cp`", "",
               "From the press of OK in the Users dialog to the installer's report, every file "
               "picked, against `cp` of the same files into an empty folder. The floor is "
