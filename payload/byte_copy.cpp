@@ -8,8 +8,8 @@
 
 // The block starts on a page. The system copies into and out of a buffer that starts a few
 // bytes into a page several times slower (reads into one 16 bytes past a page boundary ran
-// at a sixth of the speed on this project's AMD test machine, natively and under Wine), and
-// malloc promises no such alignment.
+// at a sixth of the speed on this project's AMD test machine), and malloc promises no such
+// alignment: glibc's puts a block this large exactly 16 bytes into a page.
 enum { BLOCK_ALIGNMENT = 4096 };
 
 int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc)
