@@ -7,6 +7,7 @@
 #include "installer/extract.h"
 #include "payload/record_text.h"
 #include "tests/fakes/fakes.h"
+#include "tests/unit/extract_fixture.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;
@@ -61,46 +62,25 @@ TEST(Checksum, ATextIsShownOnlyWhenItsMarkedCrcHolds)
         EXPECT_EQ(c.shown, LoadFirstText(c.record)) << c.what;
 }
 
-struct ChecksumExtract : ::testing::Test {
-    ScratchFolder folder;
-    std::string installFolder;
-    FileList files = {};
-    void SetUp() override
-    {
-        std::filesystem::create_directories(folder.path / "install");
-        installFolder = folder.File("install") + "/";
-        ResetFakeDialogs();
-        ClearMessageLog();
-    }
-    // Extracts `payload` with every one of its `count` files picked.
-    void ExtractAll(const std::string &payload, int count)
-    {
-        WriteBytes(folder.File("setup.exe"), Stub() + payload);
-        for (int i = 0; i < count; ++i)
-            files.entries[i].selected = 1;
-        OpenedFile setup(folder.File("setup.exe"));
-        EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, count));
-    }
-    std::vector<std::string> Listing()
-    {
-        std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(folder.path / "install"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+// Every index below `count`: all files picked.
+static std::vector<int> AllOf(int count)
+{
+    std::vector<int> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(i);
+    return all;
+}
 
-TEST_F(ChecksumExtract, AFileWhoseBytesDoNotMatchItsCrcIsNotInstalled)
+TEST_F(ExtractFixture, AFileWhoseBytesDoNotMatchItsCrcIsNotInstalled)
 {
     // keep.pdb is already there, queued by an earlier setup: a damaged copy must not cost it.
     WriteBytes(installFolder + "keep.pdb", "OLD KEEP");
     std::string big(70000, 'b');
-    ExtractAll(Written(REC_FILE, "good.prc", "GOOD") + Damaged(Written(REC_FILE, "bad.prc", "BAD!"), 3) +
-                   Damaged(Written(REC_FILE, "keep.pdb", "NEW KEEP"), 0) +
-                   Damaged(Written(REC_FILE, "big.pdb", big), 69999) +
-                   Marked(Damaged(Written(REC_FILE, "old.pdb", "OLD!"), 0), std::string(4, '\0')),
-               5);
+    Extract(Written(REC_FILE, "good.prc", "GOOD") + Damaged(Written(REC_FILE, "bad.prc", "BAD!"), 3) +
+                Damaged(Written(REC_FILE, "keep.pdb", "NEW KEEP"), 0) +
+                Damaged(Written(REC_FILE, "big.pdb", big), 69999) +
+                Marked(Damaged(Written(REC_FILE, "old.pdb", "OLD!"), 0), std::string(4, '\0')),
+            AllOf(5), 5);
     EXPECT_EQ("good.prc (installed)\r\r\n"
               "Could not install file: bad.prc\r\r\n"
               "Could not install file: keep.pdb\r\r\n"
@@ -113,11 +93,10 @@ TEST_F(ChecksumExtract, AFileWhoseBytesDoNotMatchItsCrcIsNotInstalled)
     EXPECT_EQ("oLD!", ReadBytes(installFolder + "old.pdb")) << "unmarked: installed as stored, as before";
 }
 
-TEST_F(ChecksumExtract, ADamagedInformationTextIsPassedOverAndTheFilesAfterItInstalled)
+TEST_F(ExtractFixture, ADamagedInformationTextIsPassedOverAndTheFilesAfterItInstalled)
 {
-    ExtractAll(Damaged(Written(REC_INFORMATION, "", "info A"), 2) + Written(REC_FILE, "one.prc", "ONE") +
-                   Written(REC_INFORMATION, "", "info B"),
-               1);
+    Extract(Damaged(Written(REC_INFORMATION, "", "info A"), 2) + Written(REC_FILE, "one.prc", "ONE") +
+                Written(REC_INFORMATION, "", "info B"), AllOf(1), 1);
     ASSERT_EQ(1u, g_fakeDialogs.shown.size());
     EXPECT_EQ("info B", g_fakeDialogs.shown[0].text);
     EXPECT_EQ("one.prc (installed)\r\r\n", Log());

@@ -3,32 +3,11 @@
 #include "installer/extract.h"
 #include "installer/install_file.h"
 #include "tests/fakes/fakes.h"
+#include "tests/unit/extract_fixture.h"
 #include "tests/unit/test_support.h"
 #include "ui/dialogs.h"
 
 using namespace testing_support;
-
-struct ExtractFixture : ::testing::Test {
-    ScratchFolder folder;
-    std::string installFolder;
-    FileList files = {};
-    void SetUp() override
-    {
-        std::filesystem::create_directories(folder.path / "install");
-        installFolder = folder.File("install") + "/";
-        ResetFakeDialogs();
-        ClearMessageLog();
-    }
-    void Extract(const std::string &payload, std::vector<int> picked, int count)
-    {
-        WriteBytes(folder.File("setup.exe"), Stub() + payload);
-        for (int index : picked)
-            files.entries[index].selected = 1;
-        OpenedFile setup(folder.File("setup.exe"));
-        EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, count));
-    }
-    bool Installed(const std::string &name) { return std::filesystem::exists(installFolder + name); }
-};
 
 static const std::string kPayload = Record(REC_LICENSE, "", "licence") + Record(REC_INFORMATION, "", "info A\n") +
                                     Record(REC_FILE, "one.prc", "ONE") + Record(REC_INFORMATION, "", "info B") +
