@@ -7,6 +7,7 @@
 # check, a timeout or a leak).
 #   FUZZ_RUNS=N    stop each target after N executions instead (-runs)
 #   FUZZ_WORKERS=N processes per target (default 1); the machine is shared, keep it small
+#   FUZZ_TARGETS="setup record_text" runs only the targets named
 #   FUZZ_BUILD=DIR another build folder (whole path), e.g. for a long run beside short ones
 #   JOBS=N         parallel compiles (default 4)
 set -u
@@ -16,7 +17,7 @@ runs=${FUZZ_RUNS:--1}
 workers=${FUZZ_WORKERS:-1}
 root=$PWD
 build=${FUZZ_BUILD:-$root/build/fuzz}
-targets=(setup command_file record_text)
+read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text}"
 
 if ! cmake -S . -B "$build" -DPACKWRIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE= \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||

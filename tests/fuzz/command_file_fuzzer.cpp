@@ -57,8 +57,6 @@ static void AddFixedFile(const std::string &path, const std::string &bytes)
 
 static void RemoveScratch()
 {
-    if (chdir("/") != 0)
-        return;
     std::string files = g_root + "/files";
     Empty(files + "/sub");
     rmdir((files + "/sub").c_str());
@@ -91,7 +89,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     size_t padding = (8 - before.size() % 8) % 8;
     g_signed = Stub(STUB_BYTES + (uint32_t)(before.size() + padding), TABLE_BYTES) + before +
                std::string(padding, '\0') + std::string(TABLE_BYTES, 'T');
-    Check(chdir(files.c_str()) == 0, "cannot enter " + files);
     g_fakeHostWriteWatcher = WatchWrite;
     SetMessageSink(KeepEntry);
     atexit(RemoveScratch);
@@ -169,6 +166,10 @@ static void CheckLog(const std::vector<Record> &records, bool wasSigned)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Entered at the first input, not at start: with -jobs the first process only starts
+    // the others, and their logs are written to its current folder.
+    static const bool entered = chdir((g_root + "/files").c_str()) == 0;
+    Check(entered, "cannot enter the fixed folder");
     if (size < 1)
         return 0;
     bool wasSigned = data[0] & 1;
