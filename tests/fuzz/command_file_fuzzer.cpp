@@ -16,7 +16,8 @@
 
 using namespace fuzz_support;
 
-enum { TABLE_BYTES = 16, SECTION_TEXT_LIMIT = 5000, MAX_FILES = 100, SECURITY_ENTRY_AT = 0x118 };
+enum { TABLE_BYTES = 16, SECTION_TEXT_LIMIT = 5000, MAX_FILES = 100, SECURITY_ENTRY_AT = 0x118,
+       MAX_SECTIONS = 32 };
 
 static const char SETUP_NAME[] = "setup.exe";
 static const char SIGNATURE_LINE[] = "The signature of setup.exe was removed; sign the setup again.";
@@ -164,6 +165,16 @@ static void CheckLog(const std::vector<Record> &records, bool wasSigned)
     Check(signatureLines == (wasSigned && !records.empty()), "signature removal logged " + std::to_string(signatureLines));
 }
 
+// How many section keywords the bytes could hold (a keyword not at a line's start counted too).
+static int SectionCount(const std::string &commands)
+{
+    int count = 0;
+    for (const char *keyword : { "~LICENSE", "~INFORMATION", "~ADD" })
+        for (size_t at = commands.find(keyword); at != std::string::npos; at = commands.find(keyword, at + 1))
+            ++count;
+    return count;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Entered at the first input, not at start: with -jobs the first process only starts
@@ -175,6 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool wasSigned = data[0] & 1;
     const std::string &before = wasSigned ? g_signed : g_unsigned;
     const std::string commands((const char *)data + 1, size - 1);
+    // Each section walks the whole setup again, so an input's cost grows with the square of
+    // its sections; past a few dozen they only repeat what one section does.
+    if (SectionCount(commands) > MAX_SECTIONS)
+        return -1;
     WriteFile(SETUP_NAME, before);
     WriteFile(g_commandsPath, commands);
     g_known["commands.txt"] = { commands };
