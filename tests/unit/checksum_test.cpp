@@ -26,21 +26,6 @@ static std::string Marked(std::string record, const std::string &mark)
     return record;
 }
 
-static std::string LoadFirstText(const std::string &payload)
-{
-    ScratchFolder folder;
-    WriteBytes(folder.File("setup.exe"), Stub() + payload);
-    OpenedFile setup(folder.File("setup.exe"));
-    SetupPayload opened;
-    SetupRecordHeader header;
-    EXPECT_EQ(0, OpenPayload(setup.file, &opened));
-    EXPECT_EQ(0, ReadRecordHeader(&opened, STUB_LENGTH, &header));
-    char *text = LoadRecordText(&opened, STUB_LENGTH, &header);
-    std::string shown = text ? text : "<none>";
-    free(text);
-    return shown;
-}
-
 TEST(Checksum, ATextIsShownOnlyWhenItsMarkedCrcHolds)
 {
     const std::string text = Written(REC_LICENSE, "", "Terms\nof use");

@@ -100,17 +100,7 @@ TEST(ScanPayload, AnUnreadableSetupLogsAndLeavesAnEmptyList)
 // Loads a text record's data the way the installer does: from just after its header.
 static std::string LoadText(const std::string &data, long long length)
 {
-    ScratchFolder folder;
-    WriteBytes(folder.File("setup.exe"), Stub() + Header(REC_INFORMATION, "", (int32_t)length) + data);
-    OpenedFile setup(folder.File("setup.exe"));
-    SetupPayload payload;
-    EXPECT_EQ(0, OpenPayload(setup.file, &payload));
-    SetupRecordHeader header;
-    EXPECT_EQ(0, ReadRecordHeader(&payload, STUB_LENGTH, &header));
-    char *text = LoadRecordText(&payload, STUB_LENGTH, &header);
-    std::string shown = text ? text : "<none>";
-    free(text);
-    return shown;
+    return LoadFirstText(Header(REC_INFORMATION, "", (int32_t)length) + data);
 }
 
 TEST(LoadRecordText, ShowsTextsReadyForTheEditControl)

@@ -4,6 +4,7 @@
 #define PACKWRIGHT_TEST_SUPPORT_H
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payload/record_text.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
 #include "startup/message_log.h"
@@ -106,6 +108,23 @@ inline std::string Written(int32_t type, const std::string &name, const std::str
 inline std::string Stub()
 {
     return std::string(STUB_LENGTH, 'M');
+}
+
+// Loads the first record of a setup made of Stub() and `payload` as the installer loads a
+// text: the text as the edit control gets it, or "<none>" when it is passed over.
+inline std::string LoadFirstText(const std::string &payload)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub() + payload);
+    OpenedFile setup(folder.File("setup.exe"));
+    SetupPayload opened;
+    SetupRecordHeader header;
+    EXPECT_EQ(0, OpenPayload(setup.file, &opened));
+    EXPECT_EQ(0, ReadRecordHeader(&opened, STUB_LENGTH, &header));
+    char *text = LoadRecordText(&opened, STUB_LENGTH, &header);
+    std::string shown = text ? text : "<none>";
+    free(text);
+    return shown;
 }
 
 inline std::string Log()
