@@ -2,6 +2,7 @@
    the command-line tail and returns RunProgram's exit code; the decisions are elsewhere.
    Before anything else it keeps libraries loaded later to the system folder. */
 #include <windows.h>
+#include <stdlib.h>
 
 #include "startup/run_mode.h"
 #include "ui/dialog_furniture_win32.h"
@@ -31,4 +32,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     g_instance = instance;
     // The tail is cut from the full command line by the program's own rule, not the runtime's.
     return RunProgram(CommandLineTail(GetCommandLineA()));
+}
+
+// The program starts here, not in the C runtime's start-up code, which is linked out
+// (-nostartfiles): it parses an argument vector, sets up thread-local storage callbacks and
+// runtime relocations that this program never uses, and costs several kilobytes of the
+// program's fixed length. Nothing here has a static constructor, and msvcrt.dll sets up its
+// own heap and streams when it loads. exit() rather than ExitProcess() so that the runtime
+// still flushes and closes any stream left open. Windows enters with the stack aligned to
+// four bytes only; the attribute realigns it for code that keeps SSE values on it.
+extern "C" __attribute__((force_align_arg_pointer)) void __stdcall ProgramEntry(void)
+{
+    exit(WinMain(GetModuleHandleA(NULL), NULL, NULL, SW_SHOWDEFAULT));
 }
