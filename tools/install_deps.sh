@@ -1,14 +1,15 @@
 #!/bin/bash
 # Installs what building, the demo and the tests need on Debian: the i386 architecture, Wine,
 # Xvfb, the mingw-w64 cross compiler, GoogleTest, ImageMagick, clang with libFuzzer, the
-# signing and Palm database tools. Returns at once when all of it is there; otherwise it
-# installs what is missing, as root, or through sudo when run by another user.
+# signing and Palm database tools, lintian for the Debian package. Returns at once when all
+# of it is there; otherwise it installs what is missing, as root, or through sudo when run
+# by another user.
 set -euo pipefail
 
 packages=(cmake make g++ googletest g++-mingw-w64-i686 binutils-mingw-w64-i686
           wine wine32:i386 xvfb xdotool x11-apps imagemagick python3 coreutils
           clang libclang-rt-14-dev osslsigncode openssl perl libpalm-perl libpalm-pdb-perl txt2pdbdoc
-          dpkg-dev time)
+          dpkg-dev file lintian time)
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
 as_root() {

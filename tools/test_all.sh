@@ -56,7 +56,7 @@ timeout 600 python3 tests/cli/test_cli.py --tool build/host/cli/packwright --pro
     2>&1 | tee "$results/cli.log"
 count_plain "$results/cli.log"
 
-echo "== the native tool installed and packaged (cmake --install, CPack, dpkg-deb -x)"
+echo "== the native tool's Debian package, made as the README says (CPack, lintian, apt, dpkg-deb -x)"
 timeout 900 bash tests/package_test.sh build/windows/packwright.exe 2>&1 | tee "$results/package.log"
 count_plain "$results/package.log"
 

@@ -9,8 +9,9 @@
 
 using namespace testing_support;
 
-// The native tests run under AddressSanitizer, whose allocator calls these hooks.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *, size_t),
+// AddressSanitizer's allocator calls these hooks; weak, so that a build without the
+// sanitizers (a release build of the tool, with its tests) still links and skips the test.
+extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *, size_t),
                                                          void (*freeHook)(const volatile void *));
 
 namespace {
@@ -30,6 +31,8 @@ void IgnoreFree(const volatile void *) {}
 
 TEST(LoadRecordText, AHeaderClaimingGigabytesCostsWhatTheFileHolds)
 {
+    if (!__sanitizer_install_malloc_and_free_hooks)
+        GTEST_SKIP() << "the allocation count needs AddressSanitizer's allocator";
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(MeasureAllocation, IgnoreFree) != 0;
     ASSERT_TRUE(hooked);
     const std::string claim = Header(REC_LICENSE, "", 1661624832);
