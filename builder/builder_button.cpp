@@ -44,7 +44,7 @@ static int AddFile(WindowRef dialog)
     if (!AskFileName(dialog, 0, filePath))
         return 0;
     if (AppendFileRecord(g_setupPath, filePath) != 0) {
-        ShowMessageBox(dialog, "Error in adding the file.", 1);
+        ShowMessageBox(dialog, ADD_FILE_FAILED, 1);
         return 0;
     }
     return 1;

@@ -6,6 +6,9 @@
 
 enum { SETUP_PATH_SIZE = 260 };
 
+// The builder's message when "&Add File" could not append the chosen file.
+static const char ADD_FILE_FAILED[] = "Error in adding the file.";
+
 // The setup being built; empty until "&New Setup" has succeeded.
 extern char g_setupPath[SETUP_PATH_SIZE];
 

@@ -9,7 +9,8 @@ set -euo pipefail
 packages=(cmake make g++ googletest g++-mingw-w64-i686 binutils-mingw-w64-i686
           wine wine32:i386 xvfb xdotool x11-apps imagemagick python3 coreutils
           clang libclang-rt-14-dev osslsigncode openssl perl libpalm-perl libpalm-pdb-perl txt2pdbdoc
-          dpkg-dev file lintian time)
+          dpkg-dev file lintian time
+          emscripten chromium chromium-driver python3-selenium)
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
 as_root() {

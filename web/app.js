@@ -1,0 +1,338 @@
+/* app.js: the page's front end. It takes the files the user picks or drops, hands them to
+   the engine (engine.js, over the core built to WebAssembly) and shows what comes back,
+   always as text, never as markup. It knows nothing of the setup format: names, sizes,
+   checksums and verdicts are the native tool's own output. */
+'use strict';
+
+(function () {
+  // The largest setup, or set of files, the page takes: the engine holds a job's files in
+  // memory, and an append may need twice a setup's size while it grows.
+  var MAX_JOB_BYTES = 1024 * 1024 * 1024;
+
+  var engine = startEngine();
+  var openedFile = null;   // the setup shown in "Open a setup"
+  var makeFiles = [];      // the files of "Make a setup", in their order
+  var addFiles = [];
+
+  function $(id) { return document.getElementById(id); }
+
+  // An element with `text` as its text (never parsed as markup).
+  function element(tag, text, className) {
+    var node = document.createElement(tag);
+    if (text !== undefined && text !== null) node.textContent = text;
+    if (className) node.className = className;
+    return node;
+  }
+
+  function setStatus(text) { $('status').textContent = text; }
+
+  // Served pages run the engine in a worker, so that a long job never stops the page; a page
+  // opened from the disk cannot start one and runs it here, its scripts being inline.
+  function startEngine() {
+    if (location.protocol !== 'file:' && typeof Worker === 'function') {
+      var worker = new Worker('engine.js');
+      var waiting = {};
+      var nextId = 1;
+      worker.onmessage = function (event) {
+        var resolve = waiting[event.data.id];
+        delete waiting[event.data.id];
+        resolve(event.data.result);
+      };
+      worker.onerror = function (event) {
+        Object.keys(waiting).forEach(function (id) {
+          waiting[id]({ error: event.message || 'the engine stopped' });
+          delete waiting[id];
+        });
+      };
+      return function (job) {
+        return new Promise(function (resolve) {
+          var id = nextId++;
+          waiting[id] = resolve;
+          worker.postMessage({ id: id, job: job });
+        });
+      };
+    }
+    return function (job) { return PackwrightEngine.run(job); };
+  }
+
+  function formatSize(bytes) {
+    if (bytes < 1024) return bytes + ' bytes';
+    if (bytes < 1024 * 1024) return (bytes / 1024).toFixed(1) + ' KiB (' + bytes + ' bytes)';
+    return (bytes / (1024 * 1024)).toFixed(1) + ' MiB (' + bytes + ' bytes)';
+  }
+
+  // The message for files too large for the page, or null when they fit.
+  function tooLarge(files) {
+    var total = 0;
+    files.forEach(function (f) { total += f.size; });
+    if (total <= MAX_JOB_BYTES) return null;
+    var what = files.length === 1 ? files[0].name + ' is ' : 'These files are ';
+    return what + formatSize(total) + ': the page takes at most 1 GiB at a time. ' +
+      'The packwright tool takes larger setups.';
+  }
+
+  // A stored name as a person reads it: control characters as '?', as the tool shows them.
+  function shownName(name) {
+    return String(name).replace(/[\u0000-\u001f\u007f]/g, '?');
+  }
+
+  // Shows the output lines of a job, each as the tool prints it (standard error marked).
+  function showLines(pre, lines, extra) {
+    pre.hidden = false;
+    pre.textContent = '';
+    (lines || []).forEach(function (line) {
+      pre.appendChild(element('span', line.text + '\n', line.stream === 'err' ? 'err' : null));
+    });
+    if (extra) pre.appendChild(element('span', extra + '\n', 'note'));
+  }
+
+  function download(bytes, name) {
+    var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    var link = element('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+  }
+
+  async function runJob(job, busyText) {
+    setStatus(busyText);
+    var result = await engine(job);
+    setStatus(result.error ? 'The page could not finish: ' + result.error : 'Ready.');
+    return result;
+  }
+
+  // --- open ----------------------------------------------------------------------------
+
+  function addFact(list, term, value) {
+    list.appendChild(element('dt', term));
+    list.appendChild(element('dd', value));
+  }
+
+  function palmWords(record) {
+    var palm = record.palm;
+    if (!palm) return '';
+    if (!palm.well_formed) return 'not a Palm database: ' + palm.problem;
+    return '"' + shownName(palm.name) + '", type ' + palm.type + ', creator ' + palm.creator + ', ' +
+      palm.records + (palm.resource ? ' resources' : ' records');
+  }
+
+  function checksumWords(checksum) {
+    if (checksum === true) return 'CRC-32';
+    if (checksum === false || checksum === undefined) return 'none';
+    return String(checksum);
+  }
+
+  function showTexts(texts) {
+    var box = $('texts');
+    box.textContent = '';
+    texts.forEach(function (t) {
+      var heading = t.type_name === 'licence' ? 'Licence' : 'Information';
+      box.appendChild(element('h4', heading + ' (record ' + t.record + ')'));
+      if (t.text === null)
+        box.appendChild(element('p', 'Not shown: the installer would not show this text ' +
+          '(its data does not match its checksum, or it could not be read).', 'err'));
+      else
+        box.appendChild(element('pre', t.text, 'text'));
+    });
+  }
+
+  function showRecords(listing) {
+    var body = $('records').tBodies[0];
+    body.textContent = '';
+    listing.records.forEach(function (record) {
+      var row = element('tr');
+      row.appendChild(element('td', String(record.index)));
+      row.appendChild(element('td', record.type_name));
+      row.appendChild(element('td', shownName(record.name), 'name'));
+      row.appendChild(element('td', formatSize(record.length)));
+      row.appendChild(element('td', palmWords(record)));
+      row.appendChild(element('td', checksumWords(record.checksum)));
+      var cell = element('td');
+      if (record.type === 4) {
+        var button = element('button', 'Save');
+        button.type = 'button';
+        button.setAttribute('aria-label', 'Save ' + shownName(record.name));
+        button.addEventListener('click', function () { saveFiles([record.name]); });
+        cell.appendChild(button);
+      }
+      row.appendChild(cell);
+      body.appendChild(row);
+    });
+  }
+
+  async function openSetup(file) {
+    var refusal = tooLarge([file]);
+    if (refusal) { setStatus(refusal); return; }
+    var result = await runJob({ kind: 'open', file: file }, 'Reading ' + file.name + '…');
+    if (result.error) return;
+    openedFile = file;
+    $('setup-view').hidden = false;
+    $('setup-title').textContent = file.name;
+    var facts = $('setup-facts');
+    facts.textContent = '';
+    addFact(facts, 'Size', formatSize(file.size));
+    var listing = result.listing;
+    if (!listing) {
+      showLines($('verify-output'), result.listLines.concat(result.verify.lines));
+      $('records').tBodies[0].textContent = '';
+      showTexts([]);
+      return;
+    }
+    addFact(facts, 'Signed', listing.signed ? 'yes' : 'no');
+    addFact(facts, 'Records', String(listing.records.length));
+    addFact(facts, 'How the records end', listing.walk.text);
+    showLines($('verify-output'), result.verify.lines,
+      result.verify.status === 0 ? null : 'verify: the setup is not whole (exit status ' + result.verify.status + ')');
+    showTexts(result.texts);
+    showRecords(listing);
+    $('extract-output').hidden = true;
+    $('add-output').hidden = true;
+    $('save-all').disabled = !listing.records.some(function (r) { return r.type === 4; });
+  }
+
+  async function saveFiles(names) {
+    if (!openedFile) return;
+    var result = await runJob({ kind: 'extract', file: openedFile, names: names }, 'Saving…');
+    if (result.error) return;
+    showLines($('extract-output'), result.lines);
+    result.files.forEach(function (f) { download(f.bytes, f.name); });
+  }
+
+  async function addToSetup() {
+    if (!openedFile || addFiles.length === 0) return;
+    var refusal = tooLarge([openedFile].concat(addFiles));
+    if (refusal) { setStatus(refusal); return; }
+    var name = openedFile.name;
+    var result = await runJob({ kind: 'add', setup: openedFile, files: addFiles }, 'Adding files…');
+    if (result.error) return;
+    if (!result.setup) {
+      showLines($('add-output'), result.lines, 'Nothing was saved: the setup is as it was.');
+      return;
+    }
+    download(result.setup, name);
+    addFiles = [];
+    $('add-files').value = '';
+    $('add-button').disabled = true;
+    await openSetup(new File([result.setup], name));
+    showLines($('add-output'), result.lines, 'Saved as ' + name + '.');
+  }
+
+  // --- make ----------------------------------------------------------------------------
+
+  function renderMakeList() {
+    var list = $('make-list');
+    list.textContent = '';
+    makeFiles.forEach(function (file, index) {
+      var item = element('li');
+      item.appendChild(element('span', file.name + ' (' + formatSize(file.size) + ')', 'name'));
+      [['Up', -1], ['Down', 1], ['Remove', 0]].forEach(function (action) {
+        var button = element('button', action[0]);
+        button.type = 'button';
+        button.setAttribute('aria-label', action[0] + ' ' + file.name);
+        button.disabled = (action[1] === -1 && index === 0) ||
+          (action[1] === 1 && index === makeFiles.length - 1);
+        button.addEventListener('click', function () {
+          if (action[1] === 0) makeFiles.splice(index, 1);
+          else makeFiles.splice(index + action[1], 0, makeFiles.splice(index, 1)[0]);
+          renderMakeList();
+          var again = list.querySelectorAll('button')[Math.min(index, makeFiles.length - 1) * 3 + (action[1] === 1 ? 1 : 0)];
+          if (again && !again.disabled) again.focus();
+        });
+        item.appendChild(button);
+      });
+      list.appendChild(item);
+    });
+  }
+
+  // A text as the lines of a command file's section: every line, the last one included,
+  // ended by a line feed.
+  function sectionLines(text) {
+    return text === '' || /\n$/.test(text) ? text : text + '\n';
+  }
+
+  // The reason the picked files cannot be listed in a command file, or null.
+  function namingProblem(files) {
+    var seen = {};
+    for (var i = 0; i < files.length; ++i) {
+      var name = files[i].name;
+      if (/[ \t\n\v\f\r]/.test(name))
+        return 'The name "' + name + '" holds a blank: a command file names a file by its ' +
+          'first word, so rename the file first.';
+      if (seen[name])
+        return 'Two files are named "' + name + '": a setup installs its files by name.';
+      seen[name] = true;
+    }
+    return null;
+  }
+
+  function commandText() {
+    var licence = $('make-licence').value;
+    var information = $('make-information').value;
+    var text = '';
+    if (licence !== '') text += '~LICENSE\n' + sectionLines(licence);
+    if (information !== '') text += '~INFORMATION\n' + sectionLines(information);
+    if (makeFiles.length > 0)
+      text += '~ADD\n' + makeFiles.map(function (f) { return f.name + '\n'; }).join('');
+    return text;
+  }
+
+  async function makeSetup() {
+    var output = $('make-output');
+    var commandFile = $('command-file').files[0] || null;
+    var problem = namingProblem(makeFiles) || tooLarge(makeFiles);
+    if (problem) { showLines(output, [], problem); return; }
+    var job = { kind: 'make', files: makeFiles.slice() };
+    if (commandFile) job.commandFile = commandFile;
+    else job.commandText = commandText();
+    var result = await runJob(job, 'Making setup.exe…');
+    if (result.error) return;
+    if (!result.setup) {
+      showLines(output, result.lines, 'setup.exe was not made: not every text and file could be appended.');
+      return;
+    }
+    showLines(output, result.lines, 'setup.exe: ' + formatSize(result.setup.length) + '.');
+    download(result.setup, 'setup.exe');
+  }
+
+  // --- picking and dropping ------------------------------------------------------------
+
+  function takeDrops(zone, take) {
+    zone.addEventListener('dragover', function (event) {
+      event.preventDefault();
+      zone.classList.add('over');
+    });
+    zone.addEventListener('dragleave', function () { zone.classList.remove('over'); });
+    zone.addEventListener('drop', function (event) {
+      event.preventDefault();
+      zone.classList.remove('over');
+      take(Array.prototype.slice.call(event.dataTransfer.files));
+    });
+  }
+
+  function takeOpen(files) { if (files.length > 0) openSetup(files[0]); }
+  function takeAdd(files) {
+    addFiles = files;
+    $('add-button').disabled = addFiles.length === 0;
+  }
+  function takeMake(files) {
+    makeFiles = makeFiles.concat(files);
+    renderMakeList();
+  }
+
+  $('open-file').addEventListener('change', function () { takeOpen(Array.prototype.slice.call(this.files)); });
+  $('add-files').addEventListener('change', function () { takeAdd(Array.prototype.slice.call(this.files)); });
+  $('make-files').addEventListener('change', function () {
+    takeMake(Array.prototype.slice.call(this.files));
+    this.value = '';
+  });
+  takeDrops($('open-drop'), takeOpen);
+  takeDrops($('add-drop'), takeAdd);
+  takeDrops($('make-drop'), takeMake);
+  $('save-all').addEventListener('click', function () { saveFiles([]); });
+  $('add-button').addEventListener('click', addToSetup);
+  $('make-button').addEventListener('click', makeSetup);
+  setStatus('Ready.');
+})();

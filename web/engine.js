@@ -1,0 +1,179 @@
+/* engine.js: runs the page's jobs on the core, built to WebAssembly (packwright_web.js).
+   Every job gets a module of its own, with a fresh memory file system: the picked files are
+   put there, the native tool's commands run on them as they do on a disk, and the files
+   they write are read back. Nothing about the setup format is known here. Runs in a worker
+   when the page is served, and in the page itself when it is opened from the disk. */
+'use strict';
+
+if (typeof importScripts === 'function' && typeof PackwrightModule === 'undefined')
+  importScripts('packwright_web.js');
+
+var PackwrightEngine = (function () {
+  var compiled = null;  // a promise of the WebAssembly module, compiled once for all jobs
+
+  // The page opened from the disk carries the WebAssembly inside; a served page fetches it
+  // from beside this script (the only file it asks for besides its own scripts).
+  function compileOnce() {
+    if (!compiled) {
+      var bytes = typeof PACKWRIGHT_WASM_BASE64 === 'string'
+        ? Promise.resolve(Uint8Array.from(atob(PACKWRIGHT_WASM_BASE64), function (c) { return c.charCodeAt(0); }))
+        : fetch('packwright_web.wasm').then(function (response) {
+          if (!response.ok) throw new Error('packwright_web.wasm could not be loaded');
+          return response.arrayBuffer();
+        });
+      compiled = bytes.then(function (b) { return WebAssembly.compile(b); });
+      compiled.catch(function () { compiled = null; });
+    }
+    return compiled;
+  }
+
+  // Starts a module whose output lines go to `lines` as {stream, text}.
+  async function startModule(lines) {
+    var wasm = await compileOnce();
+    return PackwrightModule({
+      print: function (text) { lines.push({ stream: 'out', text: text }); },
+      printErr: function (text) { lines.push({ stream: 'err', text: text }); },
+      instantiateWasm: function (imports, receive) {
+        WebAssembly.instantiate(wasm, imports).then(function (instance) { receive(instance, wasm); });
+        return {};
+      },
+    });
+  }
+
+  // Puts a picked file (a File or Blob) into the module's file system, its bytes not copied.
+  async function putFile(module, path, file) {
+    var bytes = new Uint8Array(await file.arrayBuffer());
+    module.FS.writeFile(path, bytes, { canOwn: true });
+  }
+
+  // Puts a setup to read into the folder the commands run in, so that their output names it
+  // as the user knows it. The name to give them.
+  async function putSetup(module, file) {
+    module.FS.mkdir('/in');
+    module.FS.chdir('/in');
+    await putFile(module, '/in/' + file.name, file);
+    // A name that starts with '-' would be read as an option.
+    return file.name.charAt(0) === '-' ? './' + file.name : file.name;
+  }
+
+  // Runs one of the tool's commands. Its exit status and its output lines.
+  function runCommand(module, lines, args) {
+    lines.length = 0;
+    var status = module.callMain(args);
+    return { status: status, lines: lines.slice() };
+  }
+
+  function stdoutText(result) {
+    return result.lines.filter(function (l) { return l.stream === 'out'; })
+      .map(function (l) { return l.text; }).join('\n');
+  }
+
+  function readResult(module, path) {
+    var bytes = module.FS.readFile(path);
+    module.FS.unlink(path);
+    return bytes;
+  }
+
+  // Lists, verifies and reads the texts of one setup.
+  async function openSetup(job) {
+    var lines = [];
+    var module = await startModule(lines);
+    var path = await putSetup(module, job.file);
+    var list = runCommand(module, lines, ['list', '--json', path]);
+    var verify = runCommand(module, lines, ['verify', path]);
+    lines.length = 0;
+    var textStatus = module.ccall('WebPrintTexts', 'number', ['string'], [path]);
+    var texts = textStatus === 0 ? JSON.parse(stdoutText({ lines: lines })).texts : [];
+    var listing = null;
+    try { listing = JSON.parse(stdoutText(list)); } catch (e) { listing = null; }
+    return { listing: listing, listLines: list.lines, listStatus: list.status, verify: verify, texts: texts };
+  }
+
+  // Extracts the named files (all when `names` is empty) with the tool's `extract`.
+  async function extractFiles(job) {
+    var lines = [];
+    var module = await startModule(lines);
+    var path = await putSetup(module, job.file);
+    var result = runCommand(module, lines, ['extract', path, '/out'].concat(job.names));
+    var files = [];
+    var names = [];
+    try { names = module.FS.readdir('/out'); } catch (e) { names = []; }
+    names.forEach(function (name) {
+      if (name !== '.' && name !== '..')
+        files.push({ name: name, bytes: readResult(module, '/out/' + name) });
+    });
+    return { status: result.status, lines: result.lines, files: files };
+  }
+
+  // Writes the bare program and compiles the command file into it, with the picked files in
+  // the command file's folder. The setup's bytes only when every record was appended.
+  async function makeSetup(job) {
+    var lines = [];
+    var module = await startModule(lines);
+    var FS = module.FS;
+    FS.mkdir('/make');
+    FS.mkdir('/make/files');
+    for (var i = 0; i < job.files.length; ++i)
+      await putFile(module, '/make/files/' + job.files[i].name, job.files[i]);
+    if (job.commandFile)
+      await putFile(module, '/make/commands.txt', job.commandFile);
+    else
+      FS.writeFile('/make/commands.txt', job.commandText);
+    FS.chdir('/make/files');
+    var made = runCommand(module, lines, ['new', '/make/setup.exe']);
+    var all = made.lines;
+    var compiled = made;
+    if (made.status === 0) {
+      compiled = runCommand(module, lines, ['compile', '/make/setup.exe', '/make/commands.txt']);
+      all = all.concat(compiled.lines);
+    }
+    var ok = made.status === 0 && compiled.status === 0;
+    return { status: ok ? 0 : 1, lines: all, setup: ok ? readResult(module, '/make/setup.exe') : null };
+  }
+
+  // The builder's "Add File" for each file in turn; the setup's bytes only when all were added.
+  async function addFiles(job) {
+    var lines = [];
+    var module = await startModule(lines);
+    var FS = module.FS;
+    FS.mkdir('/add');
+    FS.mkdir('/add/files');
+    var path = '/add/' + job.setup.name;
+    await putFile(module, path, job.setup);
+    var all = [];
+    var failed = false;
+    for (var i = 0; i < job.files.length && !failed; ++i) {
+      var filePath = '/add/files/' + job.files[i].name;
+      await putFile(module, filePath, job.files[i]);
+      lines.length = 0;
+      failed = module.ccall('WebAddFile', 'number', ['string', 'string'], [path, filePath]) !== 0;
+      all = all.concat(lines);
+    }
+    return { status: failed ? 1 : 0, lines: all, setup: failed ? null : readResult(module, path) };
+  }
+
+  var jobs = { open: openSetup, extract: extractFiles, make: makeSetup, add: addFiles };
+
+  // Runs a job ({kind, ...}); a promise of its result. A failure of the page itself (no
+  // memory, say) comes back as {error} rather than a half-done result.
+  async function run(job) {
+    try {
+      return await jobs[job.kind](job);
+    } catch (e) {
+      return { error: String(e && e.message ? e.message : e) };
+    }
+  }
+
+  return { run: run };
+})();
+
+// In a worker: one job per message, answered with its result (its buffers moved, not copied).
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+  self.onmessage = async function (event) {
+    var result = await PackwrightEngine.run(event.data.job);
+    var buffers = [];
+    if (result.setup) buffers.push(result.setup.buffer);
+    (result.files || []).forEach(function (f) { buffers.push(f.bytes.buffer); });
+    self.postMessage({ id: event.data.id, result: result }, buffers);
+  };
+}
