@@ -86,6 +86,12 @@ timeout 2400 python3 tests/gui/test_e2e.py --build build/windows --screenshots b
     | tee "$results/gui.log"
 count_plain "$results/gui.log"
 
+echo "== the browser page in headless Chromium (the core as WebAssembly, driven through Selenium)"
+{ tools/web.sh --build-only >/dev/null &&
+  timeout 900 /usr/bin/python3 tests/web/test_web.py --site build/web/site --single build/web/packwright.html \
+      --tool build/host/cli/packwright --screenshots build/screenshots; } 2>&1 | tee "$results/web.log"
+count_plain "$results/web.log"
+
 echo "== the benchmark on tiny inputs (that it works, not how fast)"
 timeout 900 tools/bench.sh --smoke 2>&1 | tee "$results/bench.log"
 count_plain "$results/bench.log"

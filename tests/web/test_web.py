@@ -1,0 +1,535 @@
+"""test_web.py: the browser page in headless Chromium, driven through Selenium as a person
+uses it: files picked, buttons pressed, downloads read back. The page's answers are held
+against the native packwright tool's for the same files, byte for byte where bytes come
+out. Runs the served page and the single file opened from the disk.
+
+    /usr/bin/python3 tests/web/test_web.py --site build/web/site --single build/web/packwright.html
+        --tool build/host/cli/packwright [--screenshots DIR] [-k WORD]
+"""
+import argparse
+import glob
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tools"))
+import web_server  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+PALM = os.path.join(REPO, "tests", "data", "palm")
+STUB_LENGTH = 102400
+HOSTILE = "<img src=x onerror=alert(1)>"
+# What the page may ask its server for: its own files and nothing else.
+OWN_FILES = {"/", "/index.html", "/app.js", "/engine.js", "/style.css", "/favicon.ico",
+             "/packwright_web.js", "/packwright_web.wasm"}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Run:
+    """The browser, the server, the native tool and a scratch folder for one test run."""
+
+    def __init__(self, options):
+        self.options = options
+        self.tool = os.path.abspath(options.tool)
+        self.scratch = tempfile.mkdtemp(prefix="packwright-web-")
+        self.downloads = os.path.join(self.scratch, "downloads")
+        os.makedirs(self.downloads)
+        self.requests = []
+        self.server = web_server.make_server(os.path.abspath(options.site), 0, self.requests)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.address = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        browser = webdriver.ChromeOptions()
+        arguments = ["--headless=new", "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", "--disable-default-apps",
+                     "--user-data-dir=" + os.path.join(self.scratch, "profile"), "--window-size=1200,1000"]
+        if os.geteuid() == 0:
+            arguments.append("--no-sandbox")
+        for argument in arguments:
+            browser.add_argument(argument)
+        browser.add_experimental_option("prefs", {
+            "download.default_directory": self.downloads, "download.prompt_for_download": False,
+            "profile.default_content_setting_values.automatic_downloads": 1})
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=browser)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    # --- the page -------------------------------------------------------------------------
+
+    def load(self, single=False):
+        """Opens the served page (or the single file from the disk) afresh and waits for it."""
+        url = "file://" + os.path.abspath(self.options.single) if single else self.address
+        self.driver.get(url)
+        # Policy violations are collected from the first moment the page runs.
+        self.driver.execute_script(
+            "window.violations = [];"
+            "document.addEventListener('securitypolicyviolation',"
+            " function (e) { window.violations.push(e.violatedDirective + ' ' + e.blockedURI); });")
+        self.wait_status("Ready.")
+
+    def element(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def text(self, element_id):
+        return self.driver.execute_script("return document.getElementById(arguments[0]).textContent;",
+                                          element_id)
+
+    def wait_status(self, expected, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            status = self.text("status")
+            if status == expected:
+                return
+            if status.startswith("The page could not finish"):
+                raise Failure(status)
+            time.sleep(0.05)
+        raise Failure("status: expected %r, still %r" % (expected, self.text("status")))
+
+    def pick(self, input_id, paths):
+        self.element(input_id).send_keys("\n".join(os.path.abspath(p) for p in paths))
+
+    def open_setup(self, path):
+        """Picks `path` in "Open a setup" and waits until the page has shown it."""
+        self.driver.execute_script("document.getElementById('setup-title').textContent = '';")
+        self.pick("open-file", [path])
+        self.wait_for(lambda: self.text("setup-title") == os.path.basename(path), "the setup shown")
+        self.wait_status("Ready.")
+
+    def wait_for(self, condition, what, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise Failure("timed out waiting for " + what)
+
+    def facts(self):
+        """The setup's facts as {term: value}."""
+        return self.driver.execute_script(
+            "var f = {}; var dts = document.querySelectorAll('#setup-facts dt');"
+            "dts.forEach(function (dt) { f[dt.textContent] = dt.nextElementSibling.textContent; });"
+            "return f;")
+
+    def rows(self):
+        """The records table as lists of cell texts."""
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#records tbody tr')).map(function (r) {"
+            " return Array.from(r.cells).map(function (c) { return c.textContent; }); });")
+
+    def output_lines(self, element_id):
+        text = self.text(element_id)
+        return text.rstrip("\n").split("\n") if text else []
+
+    def take_downloads(self, names, timeout=30):
+        """Waits for the downloads `names` to be complete; {name: bytes}, the folder emptied."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            present = set(os.listdir(self.downloads))
+            if set(names) <= present and not any(n.endswith(".crdownload") for n in present):
+                break
+            time.sleep(0.05)
+        else:
+            raise Failure("downloads: expected %s, have %s" % (sorted(names), sorted(os.listdir(self.downloads))))
+        files = {name: read_bytes(os.path.join(self.downloads, name)) for name in os.listdir(self.downloads)}
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        return files
+
+    def screenshot(self, name):
+        if self.options.screenshots:
+            os.makedirs(self.options.screenshots, exist_ok=True)
+            self.driver.save_screenshot(os.path.join(self.options.screenshots, name + ".png"))
+
+    # --- the native tool and fixtures -----------------------------------------------------
+
+    def folder(self, name):
+        path = os.path.join(self.scratch, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def native(self, folder, *arguments):
+        """Runs the native tool in `folder`: (exit status, stdout lines, stderr lines)."""
+        done = subprocess.run([self.tool] + list(arguments), cwd=folder, capture_output=True, timeout=60)
+        return (done.returncode, done.stdout.decode("utf-8").splitlines(),
+                done.stderr.decode("utf-8").splitlines())
+
+    def compiled(self, folder, commands, files=("hello-v1.prc", "ToDoDB.pdb"), name="setup.exe",
+                 encoding="utf-8"):
+        """`name` in `folder`, made by the native tool from the command text `commands` with
+        the real Palm files `files` beside it."""
+        for file in files:
+            shutil.copy(os.path.join(PALM, file), folder)
+        with open(os.path.join(folder, "commands.txt"), "w", encoding=encoding, newline="") as f:
+            f.write(commands)
+        self.native(folder, "new", name)
+        status, out, err = self.native(folder, "compile", name, "commands.txt")
+        check_equal(status, 0, "native compile: %s" % (out + err))
+        return os.path.join(folder, name)
+
+    def violations(self):
+        return self.driver.execute_script("return window.violations;")
+
+
+EXAMPLE = ("~LICENSE\nThis software is provided as is.\n~INFORMATION\nSynchronise to install.\n"
+           "~ADD\nhello-v1.prc\nToDoDB.pdb\n")
+
+
+def example_setup(run, folder_name="example"):
+    return run.compiled(run.folder(folder_name), EXAMPLE)
+
+
+def record_bytes(name, data, record_type=4):
+    """A record without a checksum, as setups written before checksums are: the name, the
+    length, the type and two zero fields, then the data."""
+    return name.encode("cp1252").ljust(256, b"\0") + struct.pack("<iiII", len(data), record_type, 0, 0) + data
+
+
+# --- tests ------------------------------------------------------------------------------
+
+def test_open_real_setup_shows_what_the_tool_shows(run):
+    setup = example_setup(run)
+    run.load()
+    run.open_setup(setup)
+    facts = run.facts()
+    check_equal(facts["Signed"], "no", "signed")
+    check_equal(facts["How the records end"], "The records end exactly at the end of the file (offset 105250).",
+                "walk")
+    check_equal(run.native(os.path.dirname(setup), "list", "setup.exe")[1][-1], facts["How the records end"],
+                "the tool's own sentence")
+    rows = run.rows()
+    check_equal([r[:4] for r in rows], [
+        ["1", "licence", "", "33 bytes"],
+        ["2", "information", "", "24 bytes"],
+        ["3", "file", "hello-v1.prc", "859 bytes"],
+        ["4", "file", "ToDoDB.pdb", "846 bytes"]], "records")
+    check_equal(rows[2][4], '"Hello, World", type appl, creator WRLD, 5 resources', "Palm database of hello-v1.prc")
+    check_equal(rows[3][4], '"ToDoDB", type DATA, creator todo, 10 records', "Palm database of ToDoDB.pdb")
+    check_equal(run.output_lines("verify-output"), run.native(os.path.dirname(setup), "verify", "setup.exe")[1],
+                "verify")
+    texts = run.driver.execute_script("return Array.from(document.querySelectorAll('#texts pre'))"
+                                      ".map(function (p) { return p.textContent; });")
+    check_equal(texts, ["This software is provided as is.\n", "Synchronise to install.\n"], "texts")
+    run.screenshot("web-open")
+
+
+def test_save_one_file_and_all_files(run):
+    setup = example_setup(run)
+    run.load()
+    run.open_setup(setup)
+    run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Save ToDoDB.pdb']").click()
+    check_equal(run.take_downloads(["ToDoDB.pdb"]), {"ToDoDB.pdb": read_bytes(os.path.join(PALM, "ToDoDB.pdb"))},
+                "saved file")
+    run.element("save-all").click()
+    saved = run.take_downloads(["hello-v1.prc", "ToDoDB.pdb"])
+    check_equal(saved, {name: read_bytes(os.path.join(PALM, name)) for name in ("hello-v1.prc", "ToDoDB.pdb")},
+                "all files saved")
+    check_equal(run.output_lines("extract-output"), ["hello-v1.prc (extracted)", "ToDoDB.pdb (extracted)"],
+                "extract lines")
+
+
+def damaged_setups(run):
+    """(name, bytes) of setups each with one fault, made from a real compiled one."""
+    good = read_bytes(example_setup(run, "damage-source"))
+    hello_data = good.index(read_bytes(os.path.join(PALM, "hello-v1.prc")))
+    flipped = bytearray(good)
+    flipped[hello_data + 100] ^= 0xFF
+    return [("cut.exe", good[:-400]),                       # the last record's data runs past the end
+            ("tail.exe", good + b"\0" * 100),                # too few bytes for a header
+            ("flipped.exe", bytes(flipped)),                 # a file's data no longer matches its CRC-32
+            ("short.exe", good[:5000])]                      # not even the program
+
+
+def test_damaged_setups_show_the_tools_verdicts(run):
+    folder = run.folder("damaged")
+    run.load()
+    for name, data in damaged_setups(run):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        run.open_setup(path)
+        status, out, err = run.native(folder, "verify", name)
+        check(status != 0, "the native verify passes %s" % name)
+        shown = run.output_lines("verify-output")
+        check_equal(shown[:-1], out + err, "verify of %s" % name)
+        check(shown[-1].startswith("verify: the setup is not whole"), "verdict of %s: %r" % (name, shown[-1]))
+        if name != "short.exe":
+            check_equal(run.facts()["How the records end"], run.native(folder, "list", name)[1][-1],
+                        "walk of %s" % name)
+        if name == "flipped.exe":
+            check(any("hello-v1.prc" in line and "CRC" in line for line in shown),
+                  "no line blames hello-v1.prc's checksum: %r" % shown)
+
+
+def signer(run):
+    folder = run.folder("signer")
+    key, certificate = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    if not os.path.exists(certificate):
+        made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                               "-out", certificate, "-days", "2", "-subj", "/CN=Packwright test signer",
+                               "-addext", "extendedKeyUsage=codeSigning"], capture_output=True, timeout=60)
+        check(made.returncode == 0, "openssl: %s" % made.stderr.decode(errors="replace"))
+    return key, certificate
+
+
+def sign(run, path):
+    key, certificate = signer(run)
+    done = subprocess.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-n", "Packwright test",
+                           "-h", "sha256", "-in", path, "-out", path + ".signed"], capture_output=True, timeout=60)
+    check(done.returncode == 0, "osslsigncode: %s" % done.stdout.decode(errors="replace"))
+    os.replace(path + ".signed", path)
+
+
+def test_signed_setup_listed_and_added_to_as_the_builder_does(run):
+    folder = run.folder("signed")
+    setup = run.compiled(folder, EXAMPLE)
+    sign(run, setup)
+    signed_bytes = read_bytes(setup)
+    run.load()
+    run.open_setup(setup)
+    check_equal(run.facts()["Signed"], "yes", "signed")
+    check_equal(run.facts()["How the records end"], run.native(folder, "list", "setup.exe")[1][-1], "walk")
+    check_equal(run.output_lines("verify-output"), run.native(folder, "verify", "setup.exe")[1], "verify")
+    # Added in the page...
+    run.pick("add-files", [os.path.join(PALM, "ToDoDB.pdb")])
+    run.element("add-button").click()
+    page_bytes = run.take_downloads(["setup.exe"])["setup.exe"]
+    run.wait_for(lambda: run.text("add-output") != "", "the add report")
+    lines = run.output_lines("add-output")
+    # ... and by the native tool, from a command file that adds the same file.
+    expected_folder = run.folder("signed-native")
+    expected = os.path.join(expected_folder, "setup.exe")
+    with open(expected, "wb") as f:
+        f.write(signed_bytes)
+    shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), expected_folder)
+    with open(os.path.join(expected_folder, "add.txt"), "w") as f:
+        f.write("~ADD\nToDoDB.pdb\n")
+    status, out, _ = run.native(expected_folder, "compile", "setup.exe", "add.txt")
+    check_equal(status, 0, "native add")
+    check_equal(page_bytes, read_bytes(expected), "setup with the file added")
+    check_equal(lines, out[:-1] + ["Saved as setup.exe."], "add report")
+    check(any("signature" in line for line in lines), "no line about the removed signature: %r" % lines)
+    # The page shows the grown setup: unsigned now, five records.
+    check_equal(run.facts()["Signed"], "no", "signed after adding")
+    check_equal(len(run.rows()), 5, "records after adding")
+
+
+def test_make_setup_is_byte_for_byte_the_tools(run):
+    files = [os.path.join(PALM, "ToDoDB.pdb"), os.path.join(PALM, "hello-v1.prc")]
+    licence = "Café licence: 5 €.\n\n  Indented line.\nLast line without a line feed"
+    information = "Sync now."
+    run.load()
+    run.pick("make-files", files)
+    # Order: hello-v1.prc moved up, above ToDoDB.pdb, with the keyboard.
+    up = run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Up hello-v1.prc']")
+    up.send_keys(Keys.ENTER)
+    check_equal(run.driver.execute_script("return Array.from(document.querySelectorAll('#make-list .name'))"
+                                          ".map(function (s) { return s.textContent; });"),
+                ["hello-v1.prc (859 bytes)", "ToDoDB.pdb (846 bytes)"], "order")
+    run.element("make-licence").send_keys(licence)
+    run.element("make-information").send_keys(information)
+    run.element("make-button").send_keys(Keys.ENTER)
+    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    expected = run.compiled(run.folder("make-native"),
+                            "~LICENSE\n%s\n~INFORMATION\n%s\n~ADD\nhello-v1.prc\nToDoDB.pdb\n" % (licence, information))
+    check_equal(made, read_bytes(expected), "made setup")
+    lines = run.output_lines("make-output")
+    check_equal(lines[-1], "setup.exe: %.1f KiB (%d bytes)." % (len(made) / 1024, len(made)), "size line")
+    check("hello-v1.prc (added)" in lines and "Success : Command file processed" in lines, "report %r" % lines)
+    run.screenshot("web-make")
+
+
+def test_make_setup_from_a_command_file(run):
+    run.load()
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc"), os.path.join(PALM, "ToDoDB.pdb")])
+    run.driver.execute_script("document.getElementById('command-details').open = true;")
+    run.pick("command-file", [os.path.join(REPO, "examples", "commands.txt")])
+    run.element("make-button").click()
+    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    with open(os.path.join(REPO, "examples", "commands.txt")) as f:
+        commands = f.read()
+    check_equal(made, read_bytes(run.compiled(run.folder("command-native"), commands)), "setup from commands.txt")
+
+
+def test_failed_make_offers_nothing(run):
+    run.load()
+    run.driver.execute_script("document.getElementById('command-details').open = true;")
+    folder = run.folder("missing")
+    with open(os.path.join(folder, "commands.txt"), "w") as f:
+        f.write("~ADD\nmissing.prc\n")
+    run.pick("command-file", [os.path.join(folder, "commands.txt")])
+    run.element("make-button").click()
+    run.wait_for(lambda: run.text("make-output") != "", "the make report")
+    run.native(folder, "new", "setup.exe")
+    status, out, err = run.native(folder, "compile", "setup.exe", "commands.txt")
+    check(status != 0, "the native compile passes")
+    lines = run.output_lines("make-output")
+    check_equal(lines[-1], "setup.exe was not made: not every text and file could be appended.", "verdict")
+    check(out[0] in lines and any(e in lines for e in err), "the tool's lines %r in %r" % (out + err, lines))
+    time.sleep(0.5)
+    check_equal(os.listdir(run.downloads), [], "downloads")
+
+
+def test_hostile_names_are_shown_as_text(run):
+    folder = run.folder("hostile")
+    palm = bytearray(read_bytes(os.path.join(PALM, "ToDoDB.pdb")))
+    palm[0:32] = HOSTILE[:31].encode().ljust(32, b"\0")
+    path = os.path.join(folder, "hostile.exe")
+    with open(path, "wb") as f:
+        f.write(read_bytes(example_setup(run, "hostile-source"))[:STUB_LENGTH] + record_bytes(HOSTILE, bytes(palm)))
+    run.load()
+    run.open_setup(path)
+    row = run.rows()[0]
+    check_equal(row[2], HOSTILE, "name cell")
+    check(row[4].startswith('"' + HOSTILE[:31] + '"'), "Palm name cell %r" % row[4])
+    check_equal(run.driver.execute_script("return document.querySelectorAll('img').length;"), 0, "images")
+    try:
+        run.driver.switch_to.alert.dismiss()
+        raise Failure("an alert ran")
+    except NoAlertPresentException:
+        pass
+    run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Save %s']" % HOSTILE.replace("'", "\\'")).click()
+    run.wait_for(lambda: run.text("extract-output") != "", "the save report")
+    status, out, err = run.native(folder, "extract", "hostile.exe", "out")
+    check_equal(run.output_lines("extract-output"), out + err, "the tool's refusal of that name")
+
+
+def test_page_asks_for_its_own_files_only(run):
+    del run.requests[:]
+    run.load()
+    run.open_setup(example_setup(run, "requests"))
+    check(run.requests, "no request was logged")
+    check_equal(sorted(set(run.requests) - OWN_FILES), [], "requests for other files")
+    origin = run.address.rstrip("/")
+    foreign = run.driver.execute_script(
+        "var origin = arguments[0] + '/';"
+        "return performance.getEntriesByType('resource').map(function (e) { return e.name; })"
+        ".filter(function (n) { return n.indexOf(origin) !== 0; });", origin)
+    check_equal(foreign, [], "resources from elsewhere")
+    check_equal(run.violations(), [], "policy violations")
+    policy = run.driver.execute_script(
+        "return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content;")
+    check("default-src 'self'" in policy and "script-src 'self' 'wasm-unsafe-eval'" in policy, policy)
+
+
+def test_single_file_page_from_the_disk(run):
+    setup = example_setup(run, "single")
+    run.load(single=True)
+    run.open_setup(setup)
+    check_equal(run.output_lines("verify-output"), run.native(os.path.dirname(setup), "verify", "setup.exe")[1],
+                "verify")
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc"), os.path.join(PALM, "ToDoDB.pdb")])
+    run.element("make-licence").send_keys("This software is provided as is.")
+    run.element("make-information").send_keys("Synchronise to install.")
+    run.element("make-button").click()
+    check_equal(run.take_downloads(["setup.exe"])["setup.exe"], read_bytes(setup), "made setup")
+    check_equal(run.violations(), [], "policy violations")
+    check_equal(run.driver.execute_script("return performance.getEntriesByType('resource').length;"), 0,
+                "resources loaded")
+
+
+def test_too_large_setup_is_refused_at_once(run):
+    path = os.path.join(run.folder("large"), "large.exe")
+    with open(path, "wb") as f:
+        f.truncate(1024 * 1024 * 1024 + 1)   # sparse: nothing is read before the refusal
+    run.load()
+    started = time.time()
+    run.pick("open-file", [path])
+    run.wait_for(lambda: run.text("status").startswith("large.exe is"), "the refusal", timeout=10)
+    check_equal(run.text("status"), "large.exe is 1024.0 MiB (1073741825 bytes): the page takes at most 1 GiB "
+                "at a time. The packwright tool takes larger setups.", "refusal")
+    check(time.time() - started < 5, "the refusal took %.1f s" % (time.time() - started))
+
+
+def test_labelled_controls_and_phone_width(run):
+    run.load()
+    unlabelled = run.driver.execute_script(
+        "return Array.from(document.querySelectorAll('input, textarea, button')).filter(function (c) {"
+        " return !(c.labels && c.labels.length) && !c.getAttribute('aria-label') && !c.textContent.trim(); })"
+        ".map(function (c) { return c.id || c.outerHTML; });")
+    check_equal(unlabelled, [], "controls without a label")
+    run.driver.set_window_size(390, 844)
+    try:
+        run.open_setup(example_setup(run, "phone"))
+        overflow = run.driver.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth;")
+        check(overflow <= 0, "the page is %d pixels wider than a phone's window" % overflow)
+        run.screenshot("web-phone")
+    finally:
+        run.driver.set_window_size(1200, 1000)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--single", required=True)
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--screenshots")
+    parser.add_argument("-k", dest="only")
+    options = parser.parse_args()
+    tests = [(name, value) for name, value in globals().items()
+             if name.startswith("test_") and (not options.only or options.only in name)]
+    passed = failed = 0
+    try:
+        run = Run(options)
+    except Exception as error:  # no browser: every test fails, and says why
+        for name, _ in tests:
+            print("FAIL %s: the browser did not start: %s" % (name, error), flush=True)
+        print("0 passed, %d failed" % len(tests))
+        return 1
+    try:
+        for name, test in tests:
+            try:
+                test(run)
+                print("PASS %s" % name, flush=True)
+                passed += 1
+            except Failure as error:
+                print("FAIL %s: %s" % (name, error), flush=True)
+                failed += 1
+            except Exception:
+                print("FAIL %s: %s" % (name, traceback.format_exc().strip().splitlines()[-1]), flush=True)
+                failed += 1
+            finally:
+                for name in os.listdir(run.downloads):
+                    os.remove(os.path.join(run.downloads, name))
+    finally:
+        run.close()
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
