@@ -27,4 +27,4 @@ case " $* " in
     cmake --build build/bench-native -j"$jobs" --target packwright >/dev/null
     native=build/bench-native/cli/packwright ;;
 esac
-exec python3 tools/bench.py --build build/windows --native "$native" "$@"
+exec python3 -m tools.bench --build build/windows --native "$native" "$@"

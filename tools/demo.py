@@ -1,26 +1,20 @@
-#!/usr/bin/env python3
 """demo.py: the program's whole job, end to end, under Wine: compiles examples/commands.txt
 into a setup, confirms the report, installs the stand-in Palm Desktop, then runs the setup
 as an installer through its licence, file choice, user choice, information text and report.
 Saves a screenshot of each dialog and prints where the setup and the installed files are.
 
-    python3 tools/demo.py --build build/windows --out build/demo
+    python3 -m tools.demo --build build/windows --out build/demo
 
 Uses the machine's display when DISPLAY is set, a private Xvfb otherwise.
 """
 import argparse
 import os
 import shutil
-import subprocess
-import sys
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "tests", "gui"))
-import harness  # noqa: E402
-
-FIXTURES = os.path.join(REPO, "tests", "data", "palm")
-PALM_FILES = ("hello-v1.prc", "ToDoDB.pdb")
-CHOICE_CAPTION = "Packwright - Select files to be installed."
+from tests.support import harness, palm_desktop
+from tests.support.checks import FIXTURES, PALM_FILES, REPO
+from tests.support.dialogs import CHOICE_CAPTION
+from tests.support.resource_ids import IDC_FILE_LIST, IDC_MESSAGE_TEXT, IDC_USER_LIST, IDOK
 
 
 class DemoSession(harness.Session):
@@ -33,7 +27,7 @@ class DemoSession(harness.Session):
         super()._start_display()
 
 
-def confirm(session, window, name, button=1):
+def confirm(session, window, name, button=IDOK):
     """Saves a screenshot of `window`, presses `button` and waits for the window to go."""
     picture = session.screenshot(name)
     if picture:
@@ -51,7 +45,7 @@ def compile_setup(session, work):
     print("Compiling examples/commands.txt into %s" % setup)
     program = session.start_program(session.packwright, ["-c", "setup.exe", "commands.txt"], cwd=work)
     report = session.wait_dialog()
-    print("  report: %r" % session.text(report, 1003))
+    print("  report: %r" % session.text(report, IDC_MESSAGE_TEXT))
     confirm(session, report, "1-command-report")
     print("  exit code %d" % program.exit_code())
     return setup
@@ -60,10 +54,7 @@ def compile_setup(session, work):
 def install_palm_desktop(session, work):
     """Installs the stand-in Palm Desktop with one user whose folder lies under `work`."""
     user_folder = os.path.join(work, "palm-user")
-    library = os.path.join(session.build_dir, "tools", "instaide", "InstAide.dll")
-    subprocess.run(["bash", os.path.join(REPO, "tools", "install_palm_desktop.sh"), session.prefix,
-                    library, "Demo User=%s" % user_folder], env=session.env, check=True,
-                   stdout=subprocess.DEVNULL, timeout=120)
+    palm_desktop.install_palm_desktop(session, [("Demo User", user_folder)])
     return os.path.join(user_folder, "install")
 
 
@@ -72,21 +63,21 @@ def run_installer(session, setup):
     print("Running %s as an installer" % setup)
     program = session.start_program(setup)
     licence = session.wait_dialog()
-    print("  licence: %r" % session.text(licence, 1003))
+    print("  licence: %r" % session.text(licence, IDC_MESSAGE_TEXT))
     confirm(session, licence, "2-licence")
-    choice = session.wait_window(CHOICE_CAPTION, 1002)
-    items = session.items(choice, 1002)
+    choice = session.wait_window(CHOICE_CAPTION, IDC_FILE_LIST)
+    items = session.items(choice, IDC_FILE_LIST)
     print("  files offered: %s" % ", ".join(items))
-    session.select(choice, 1002, *range(len(items)))
+    session.select(choice, IDC_FILE_LIST, *range(len(items)))
     confirm(session, choice, "3-file-choice")
-    users = session.wait_window("Users", 1001)
-    print("  Palm Desktop users: %s" % ", ".join(session.items(users, 1001)))
+    users = session.wait_window("Users", IDC_USER_LIST)
+    print("  Palm Desktop users: %s" % ", ".join(session.items(users, IDC_USER_LIST)))
     confirm(session, users, "4-users")
     information = session.wait_dialog()
-    print("  information: %r" % session.text(information, 1003))
+    print("  information: %r" % session.text(information, IDC_MESSAGE_TEXT))
     confirm(session, information, "5-information")
     report = session.wait_dialog()
-    print("  report: %r" % session.text(report, 1003))
+    print("  report: %r" % session.text(report, IDC_MESSAGE_TEXT))
     confirm(session, report, "6-installer-report")
     print("  exit code %d" % program.exit_code())
 

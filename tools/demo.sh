@@ -6,4 +6,4 @@ set -eu
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
 tools/build.sh
-python3 tools/demo.py --build build/windows --out build/demo
+python3 -m tools.demo --build build/windows --out build/demo

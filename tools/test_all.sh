@@ -52,7 +52,7 @@ build/host/crc32_speed 2>&1 | tee "$results/crc-native.log"
 count_plain "$results/crc-native.log"
 
 echo "== the native packwright tool (AddressSanitizer, UndefinedBehaviorSanitizer)"
-timeout 600 python3 tests/cli/test_cli.py --tool build/host/cli/packwright --program build/windows/packwright.exe \
+timeout 600 python3 -m tests.cli.test_cli --tool build/host/cli/packwright --program build/windows/packwright.exe \
     2>&1 | tee "$results/cli.log"
 count_plain "$results/cli.log"
 
@@ -82,7 +82,7 @@ timeout 600 bash tests/gui/check_instaide.sh build/windows 2>&1 | tee "$results/
 count_plain "$results/instaide.log"
 
 echo "== the program through its dialogs, under Wine and Xvfb"
-timeout 2400 python3 tests/gui/test_e2e.py --build build/windows --screenshots build/screenshots 2>&1 \
+timeout 2400 python3 -m tests.gui.test_e2e --build build/windows --screenshots build/screenshots 2>&1 \
     | tee "$results/gui.log"
 count_plain "$results/gui.log"
 

@@ -1,9 +1,8 @@
-#!/usr/bin/env python3
 """test_cli.py: runs the native packwright tool (the sanitized host build) as an author
 would, on real Palm files, and checks its output, its exit status and the bytes it writes.
 Setups are built and parsed here byte by byte, independently of the tool's own core.
 
-    python3 tests/cli/test_cli.py --tool build/host/cli/packwright --program build/windows/packwright.exe [-k WORD]
+    python3 -m tests.cli.test_cli --tool build/host/cli/packwright --program build/windows/packwright.exe [-k WORD]
 """
 import argparse
 import json
@@ -13,47 +12,18 @@ import struct
 import subprocess
 import sys
 import tempfile
-import traceback
-import zlib
+
+from tests.support.checks import (FIXTURES, Failure, check, check_equal, read_bytes,  # noqa: F401
+                                  write_bytes)
+from tests.support.runner import collect_tests, run_tests
+from tests.support.setup_format import (HEADER_SIZE, REC_FILE, REC_INFORMATION,  # noqa: F401
+                                        REC_LICENSE, STUB_LENGTH, parse_records, record)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(os.path.dirname(HERE))
-PALM = os.path.join(REPO, "tests", "data", "palm")
-STUB_LENGTH = 102400
-HEADER_SIZE = 272
-REC_LICENSE, REC_INFORMATION, REC_AGREE, REC_FILE = 1, 2, 3, 4
+PALM = FIXTURES
 
 TOOL = None
 PROGRAM = None
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def shown(value):
-    text = repr(value)
-    return text if len(text) < 400 else text[:200] + "..." + text[-100:]
-
-
-def check_equal(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %s, got %s" % (what, shown(expected), shown(actual)))
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write_bytes(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def palm_file(name):
@@ -64,28 +34,6 @@ def run(args, cwd):
     """Runs the tool; (exit status, standard output, standard error) as bytes."""
     done = subprocess.run([TOOL] + args, cwd=cwd, capture_output=True, timeout=120)
     return done.returncode, done.stdout, done.stderr
-
-
-def record(kind, name, data, crc=True):
-    """A record as writers write it: name (Windows-1252 bytes), length, type, CRC-32, "CRC1"."""
-    header = name.ljust(256, b"\0") + struct.pack("<ii", len(data), kind)
-    header += struct.pack("<I", zlib.crc32(data)) + b"CRC1" if crc else bytes(8)
-    return header + data
-
-
-def parse_records(data):
-    """(type, name bytes, data) of each record after the program, checking each CRC-32."""
-    records, offset = [], STUB_LENGTH
-    while offset < len(data):
-        check(offset + HEADER_SIZE <= len(data), "stray bytes at %d" % offset)
-        length, kind, crc = struct.unpack_from("<iiI", data, offset + 256)
-        start = offset + HEADER_SIZE
-        check(data[offset + 268:offset + 272] == b"CRC1", "no CRC1 mark at %d" % offset)
-        check(start + length <= len(data), "record at %d runs past the end" % offset)
-        check(zlib.crc32(data[start:start + length]) == crc, "bad CRC-32 at %d" % offset)
-        records.append((kind, data[offset:offset + 256].split(b"\0", 1)[0], data[start:start + length]))
-        offset = start + length
-    return records
 
 
 def make_setup(folder, payload, name="setup.exe"):
@@ -438,22 +386,14 @@ def main():
     parser.add_argument("-k", dest="word", default="")
     options = parser.parse_args()
     TOOL, PROGRAM = os.path.abspath(options.tool), os.path.abspath(options.program)
-    tests = [(name, f) for name, f in sorted(globals().items()) if name.startswith("test_") and options.word in name]
-    passed = failed = 0
-    for name, test in tests:
+
+    def in_fresh_folder(test):
         folder = tempfile.mkdtemp(prefix="packwright-cli-")
         try:
             test(folder)
-            print("PASS %s" % name)
-            passed += 1
-        except Exception as error:  # a crash of one test is that test's failure
-            detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
-            print("FAIL %s: %s" % (name, detail))
-            failed += 1
         finally:
             shutil.rmtree(folder, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    return run_tests(collect_tests([sys.modules[__name__]], options.word), in_fresh_folder)
 
 
 if __name__ == "__main__":

@@ -3,72 +3,46 @@ at 268-271). Setups are written here byte by byte with one byte of a record's da
 after its CRC was taken: such a file is not installed, such a text is passed over, and a
 record without the mark is read as setups written before the checksum always were."""
 import os
-import struct
-import sys
-import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_installer  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 
 
-def record(kind, name, data, damaged_at=None, mark=b"CRC1"):
-    """A record as the writers write it, its CRC taken from `data`; then, when damaged_at is
-    given, the data byte there changed."""
-    header = name.encode("cp1252").ljust(256, b"\0")
-    header += struct.pack("<iiI", len(data), kind, zlib.crc32(data)) + mark
-    if damaged_at is not None:
-        data = data[:damaged_at] + bytes([data[damaged_at] ^ 0x01]) + data[damaged_at + 1:]
-    return header + data
-
-
-def write_setup(folder, records):
-    path = os.path.join(folder, "setup.exe")
-    with open(path, "wb") as f:
-        f.write(program_bytes() + b"".join(records))
-    return path
-
-
-def fixture(name):
-    return read_bytes(os.path.join(FIXTURES, name))
-
-
 def test_damaged_file_is_not_installed_and_damaged_text_is_passed_over():
-    _, (directory,) = test_installer.install_palm_desktop(["Ann"])
-    todo = fixture("ToDoDB.pdb")
+    _, (directory,) = install_palm_desktop(["Ann"])
+    todo = fixture_bytes("ToDoDB.pdb")
     folder = session.temp_dir("damaged")
-    setup = write_setup(folder, [
+    setup = write_setup(os.path.join(folder, "setup.exe"), [
         record(REC_LICENSE, "", b"Licence\n"),
         record(REC_INFORMATION, "", b"Damaged information\n", damaged_at=3),
-        record(REC_FILE, "hello-v1.prc", fixture("hello-v1.prc")),
+        record(REC_FILE, "hello-v1.prc", fixture_bytes("hello-v1.prc")),
         record(REC_FILE, "ToDoDB.pdb", todo, damaged_at=len(todo) // 2),
         # Unmarked, as setups written before the checksum: installed as stored.
         record(REC_FILE, "Unmarked.pdb", todo, damaged_at=0, mark=bytes(4)),
         record(REC_INFORMATION, "", b"Whole information\n")])
     program = session.start_program(setup, cwd=folder)
-    test_installer.agree_licence("Licence\r\n")
+    agree_licence("Licence\r\n")
     names = ["hello-v1.prc", "ToDoDB.pdb", "Unmarked.pdb"]
-    test_installer.pick_files(test_installer.open_file_choice(names), [0, 1, 2])
-    session.click(test_installer.open_users(["Ann"]), IDOK)
+    pick_files(open_file_choice(names), [0, 1, 2])
+    session.click(open_users(["Ann"]), IDOK)
     information = session.wait_dialog()
-    check_equal(session.text(information, 1003), "Whole information\r\n", "the one information text shown")
+    check_equal(session.text(information, IDC_MESSAGE_TEXT), "Whole information\r\n", "the one information text shown")
     session.click(information, IDOK)
     check(session.gone(information), "information text still open")
-    test_installer.finish_report(program, "hello-v1.prc (installed)\r\r\nCould not install file: ToDoDB.pdb\r\r\n"
+    finish_report(program, "hello-v1.prc (installed)\r\r\nCould not install file: ToDoDB.pdb\r\r\n"
                                           "Unmarked.pdb (installed)\r\r\n")
-    test_installer.check_installed(directory, {"hello-v1.prc": fixture("hello-v1.prc"),
+    check_installed(directory, {"hello-v1.prc": fixture_bytes("hello-v1.prc"),
                                                "Unmarked.pdb": bytes([todo[0] ^ 0x01]) + todo[1:]},
                                    "installed")
 
 
 def test_damaged_licence_ends_the_run_before_anything_is_offered():
-    _, (directory,) = test_installer.install_palm_desktop(["Ann"])
+    _, (directory,) = install_palm_desktop(["Ann"])
     folder = session.temp_dir("damaged-licence")
-    setup = write_setup(folder, [record(REC_LICENSE, "", b"Licence\n", damaged_at=0),
-                                 record(REC_FILE, "hello-v1.prc", fixture("hello-v1.prc"))])
+    setup = write_setup(os.path.join(folder, "setup.exe"), [record(REC_LICENSE, "", b"Licence\n", damaged_at=0),
+                                 record(REC_FILE, "hello-v1.prc", fixture_bytes("hello-v1.prc"))])
     program = session.start_program(setup, cwd=folder)
     # As with a licence that cannot be loaded: no window at all, exit code 0.
     check_equal(program.exit_code(), 0, "exit code")
-    test_installer.check_installed(directory, {}, "installed")
+    check_installed(directory, {}, "installed")

@@ -3,16 +3,12 @@
 harness.py and driver.exe, and checks what it shows, its exit codes and the setups it writes.
 Setups are parsed here byte by byte, independently of the program's own reader.
 
-    python3 tests/gui/test_e2e.py --build build/windows [--screenshots DIR] [-k WORD]
+    python3 -m tests.gui.test_e2e --build build/windows [--screenshots DIR] [-k WORD]
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import gui_checks  # noqa: E402
-import harness  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
-from harness import HarnessError, MESSAGE_BOX_TEXT_ID, win_path  # noqa: E402,F401
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 
@@ -38,7 +34,7 @@ def test_compile_writes_records_and_reports():
     program = session.start_program(os.path.join(folder, "packwright.exe"),
                                     ["-c", "setup.exe", "commands.txt"], cwd=folder)
     dialog = session.wait_dialog()
-    check_equal(session.text(dialog, 1003),
+    check_equal(session.text(dialog, IDC_MESSAGE_TEXT),
                 "hello-v1.prc (added)\r\r\nToDoDB.pdb (added)\r\r\n"
                 "Success : Command file processed\r\r\n", "report")
     check_report_buttons(dialog)
@@ -114,10 +110,10 @@ def test_overlong_own_path_is_reported():
         f.write(b"records that cannot be reached")
     program = session.start_program(exe, cwd=folder)
     dialog = session.wait_dialog()
-    check_equal(session.text(dialog, 1003),
+    check_equal(session.text(dialog, IDC_MESSAGE_TEXT),
                 "The program's own path is too long to be read; only the builder can run.\r\r\n",
                 "log of a program stored too deep")
-    check_equal(session.text(dialog, 1), "&Done", "button 1")
+    check_equal(session.text(dialog, IDOK), "&Done", "button 1")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
 
@@ -135,11 +131,11 @@ def test_builder_opens_and_closes():
         program, dialog, folder = start_builder()
         if how == "&Done":
             check_equal(session.text(dialog), "Packwright", "caption")
-            check_equal(session.text(dialog, 1), "&Done", "button 1")
-            check_equal(session.text(dialog, 3), "&New Setup", "button 3")
-            check_equal([session.visible(dialog, b) for b in (1, 2, 3)], [True, False, True],
+            check_equal(session.text(dialog, IDOK), "&Done", "button 1")
+            check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&New Setup", "button 3")
+            check_equal([session.visible(dialog, b) for b in (IDOK, IDCANCEL, IDC_BUTTON_BUILDER)], [True, False, True],
                         "visibility of buttons 1, 2, 3")
-            check_equal(session.text(dialog, 1003), "", "text area")
+            check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "text area")
             session.screenshot("builder")
         close(dialog)
         check_equal(program.exit_code(), expected_code, "exit code after %s" % how)
@@ -148,7 +144,7 @@ def test_builder_opens_and_closes():
 
 
 def open_file_dialog(dialog, expected_caption):
-    session.click(dialog, 3)
+    session.click(dialog, IDC_BUTTON_BUILDER)
     file_dialog, caption = session.wait_owned(dialog)
     check_equal(caption, expected_caption, "file dialog caption")
     return file_dialog
@@ -166,7 +162,7 @@ def check_file_dialog_offer(file_dialog, name, filters):
     check_equal(session.text(file_dialog, FILE_TYPE_COMBO), filters[0], "file type chosen")
     try:
         check(not session.visible(file_dialog, READ_ONLY_CHECK), "read-only box shown")
-    except HarnessError as error:
+    except Failure as error:
         # Some dialog templates leave the box out altogether; absent is hidden too.
         check("no such control" in str(error), str(error))
 
@@ -192,14 +188,14 @@ def test_builder_new_setup_then_add_two_files():
     copy_fixtures(folder)
     setup = os.path.join(folder, "setup.exe")
     new_setup(dialog, setup)
-    wait_text(dialog, 3, "&Add File")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
     check_equal(read_bytes(setup), program_bytes(), "the new setup")
-    check_equal(session.text(dialog, 1003), "", "log after New Setup")
+    check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "log after New Setup")
     add_file(dialog, os.path.join(folder, "hello-v1.prc"), first=True)
-    wait_text(dialog, 1003, "hello-v1.prc (added)\r\r\n")
+    wait_text(dialog, IDC_MESSAGE_TEXT, "hello-v1.prc (added)\r\r\n")
     add_file(dialog, os.path.join(folder, "ToDoDB.pdb"))
-    wait_text(dialog, 1003, "hello-v1.prc (added)\r\r\nToDoDB.pdb (added)\r\r\n")
-    check_equal(session.text(dialog, 3), "&Add File", "button 3 after two files")
+    wait_text(dialog, IDC_MESSAGE_TEXT, "hello-v1.prc (added)\r\r\nToDoDB.pdb (added)\r\r\n")
+    check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&Add File", "button 3 after two files")
     session.screenshot("builder-added")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
@@ -214,7 +210,7 @@ def test_builder_cancelled_save_writes_nothing():
                     "initial name, attempt %d" % attempt)
         session.click(file_dialog, IDCANCEL)
         check(session.gone(file_dialog), "save dialog still open")
-        wait_text(dialog, 3, "&New Setup")
+        wait_text(dialog, IDC_BUTTON_BUILDER, "&New Setup")
         check_equal(sorted(os.listdir(folder)), ["packwright.exe"], "files after cancelling")
     session.key(dialog, "escape")
     check_equal(program.exit_code(), 1, "exit code")
@@ -239,7 +235,7 @@ def test_builder_save_onto_own_path_fails():
     session.click(question, IDYES)
     check(session.gone(file_dialog), "save dialog still open")
     expect_message_box(dialog, "Error in creating the file.")
-    wait_text(dialog, 3, "&New Setup")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&New Setup")
     check_equal(read_bytes(own), program_bytes(), "the running program")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
@@ -250,15 +246,15 @@ def test_builder_add_to_locked_setup_fails():
     copy_fixtures(folder)
     setup = os.path.join(folder, "setup.exe")
     new_setup(dialog, setup)
-    wait_text(dialog, 3, "&Add File")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
     session.hold(setup)
     add_file(dialog, os.path.join(folder, "hello-v1.prc"))
     expect_message_box(dialog, "Error in adding the file.")
-    wait_text(dialog, 1003, "Packwright Error - Could not open file.\r\r\n%s\r\r\n \r\r\n"
+    wait_text(dialog, IDC_MESSAGE_TEXT, "Packwright Error - Could not open file.\r\r\n%s\r\r\n \r\r\n"
               % win_path(setup))
     session.release()
     check_equal(read_bytes(setup), program_bytes(), "the setup after the failed add")
-    check_equal(session.text(dialog, 3), "&Add File", "button 3 after the failed add")
+    check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&Add File", "button 3 after the failed add")
     session.key(dialog, "escape")
     check_equal(program.exit_code(), 1, "exit code")
 
@@ -266,7 +262,7 @@ def test_builder_add_to_locked_setup_fails():
 def test_builder_name_without_extension_used_as_typed():
     program, dialog, folder = start_builder()
     new_setup(dialog, os.path.join(folder, "mysetup"))
-    wait_text(dialog, 3, "&Add File")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
     check_equal(sorted(os.listdir(folder)), ["mysetup", "packwright.exe"], "files written")
     check_equal(read_bytes(os.path.join(folder, "mysetup")), program_bytes(), "the new setup")
     session.click(dialog, IDOK)
@@ -281,9 +277,8 @@ def main():
     import importlib
     here = os.path.dirname(os.path.abspath(__file__))
     names = sorted(os.path.basename(path)[:-3] for path in glob.glob(os.path.join(here, "test_*.py")))
-    others = [importlib.import_module(name) for name in names if name != "test_e2e"]
-    return harness.run_test_modules([gui_checks, sys.modules[__name__]] + others,
-                                    __doc__.splitlines()[0])
+    others = [importlib.import_module("tests.gui." + name) for name in names if name != "test_e2e"]
+    return run_gui_tests([sys.modules[__name__]] + others, __doc__.splitlines()[0])
 
 
 if __name__ == "__main__":

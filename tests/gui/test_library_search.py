@@ -7,12 +7,9 @@ installer run, and looks for the markers the planted library leaves when it is l
 import os
 import shutil
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
-import test_installer  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
+from tests.support import harness
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 
@@ -73,7 +70,7 @@ def check_nothing_loaded_from(folder, what):
 
 def choose_in_file_dialog(dialog, path):
     """Presses the builder's third button and answers its file dialog with `path` (Linux)."""
-    session.click(dialog, 3)
+    session.click(dialog, IDC_BUTTON_BUILDER)
     file_dialog, _ = session.wait_owned(dialog)
     session.set_text(file_dialog, FILE_NAME_FIELD, win_path(path))
     session.click(file_dialog, IDOK)
@@ -89,9 +86,9 @@ def test_builder_run_loads_no_library_from_its_folder():
     dialog = session.wait_dialog()
     setup = os.path.join(folder, "setup.exe")
     choose_in_file_dialog(dialog, setup)
-    wait_text(dialog, 3, "&Add File")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
     choose_in_file_dialog(dialog, os.path.join(folder, "hello-v1.prc"))
-    wait_text(dialog, 1003, "hello-v1.prc (added)\r\r\n")
+    wait_text(dialog, IDC_MESSAGE_TEXT, "hello-v1.prc (added)\r\r\n")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
     check_records(parse_setup(setup), file_records("hello-v1.prc"), "setup.exe")
@@ -99,22 +96,22 @@ def test_builder_run_loads_no_library_from_its_folder():
 
 
 def test_installer_run_loads_no_library_from_its_folder():
-    _, (directory,) = test_installer.install_palm_desktop(["Ann"])
+    _, (directory,) = install_palm_desktop(["Ann"])
     folder = session.temp_dir("planted-setup")
-    setup = test_installer.write_setup(os.path.join(folder, "setup.exe"), [
-        test_installer.text_record(REC_LICENSE, test_installer.LICENCE),
-        test_installer.text_record(REC_INFORMATION, "Information\n"),
-        test_installer.fixture_record("hello-v1.prc"), test_installer.fixture_record("ToDoDB.pdb")])
+    setup = write_setup(os.path.join(folder, "setup.exe"), [
+        text_record(REC_LICENSE, LICENCE),
+        text_record(REC_INFORMATION, "Information\n"),
+        fixture_record("hello-v1.prc"), fixture_record("ToDoDB.pdb")])
     plant(folder)
     program = start_with_native_preferred(setup, folder)
-    test_installer.agree_licence()
-    test_installer.pick_files(test_installer.open_file_choice(["hello-v1.prc", "ToDoDB.pdb"]), [0, 1])
-    session.click(test_installer.open_users(["Ann"]), IDOK)
+    agree_licence()
+    pick_files(open_file_choice(["hello-v1.prc", "ToDoDB.pdb"]), [0, 1])
+    session.click(open_users(["Ann"]), IDOK)
     information = session.wait_dialog()
-    check_equal(session.text(information, 1003), "Information\r\n", "information text")
+    check_equal(session.text(information, IDC_MESSAGE_TEXT), "Information\r\n", "information text")
     session.click(information, IDOK)
     check(session.gone(information), "information still open")
-    test_installer.finish_report(program, "hello-v1.prc (installed)\r\r\nToDoDB.pdb (installed)\r\r\n")
-    test_installer.check_installed(directory, {name: read_bytes(os.path.join(FIXTURES, name))
+    finish_report(program, "hello-v1.prc (installed)\r\r\nToDoDB.pdb (installed)\r\r\n")
+    check_installed(directory, {name: read_bytes(os.path.join(FIXTURES, name))
                                                for name in PALM_FILES}, "installed")
     check_nothing_loaded_from(folder, "installer")

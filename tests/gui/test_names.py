@@ -5,11 +5,8 @@ file: <name>" and nothing is written. A Wine prefix links the port names to the 
 real serial and parallel devices (dosdevices/com1 -> /dev/ttyS0), so the test first points
 every port link at an empty file of its own and checks afterwards that each stayed empty."""
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_installer  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 
@@ -55,18 +52,18 @@ def test_names_that_are_not_files_are_not_installed():
     ports = session.temp_dir("ports")
     before_ports = repoint_ports(ports)
     try:
-        _, (directory,) = test_installer.install_palm_desktop(["Ann"])
+        _, (directory,) = install_palm_desktop(["Ann"])
         names = ["hello-v1.prc"] + NOT_FILES
         folder = session.temp_dir("names")
-        setup = test_installer.write_setup(os.path.join(folder, "setup.exe"), [
-            test_installer.fixture_record(name, "hello-v1.prc") for name in names])
+        setup = write_setup(os.path.join(folder, "setup.exe"), [
+            fixture_record(name, "hello-v1.prc") for name in names])
         before = snapshot(folder)
         program = session.start_program(setup, cwd=folder)
-        test_installer.pick_files(test_installer.open_file_choice(names), list(range(len(names))))
-        session.click(test_installer.open_users(["Ann"]), IDOK)
-        test_installer.finish_report(program, "hello-v1.prc (installed)\r\r\n" + "".join(
+        pick_files(open_file_choice(names), list(range(len(names))))
+        session.click(open_users(["Ann"]), IDOK)
+        finish_report(program, "hello-v1.prc (installed)\r\r\n" + "".join(
             "Could not install file: %s\r\r\n" % name for name in NOT_FILES))
-        test_installer.check_installed(directory, {"hello-v1.prc": read_bytes(os.path.join(FIXTURES, "hello-v1.prc"))},
+        check_installed(directory, {"hello-v1.prc": read_bytes(os.path.join(FIXTURES, "hello-v1.prc"))},
                                        "installed")
         check_equal(snapshot(folder), before, "setup folder")
         # A device name written through a temporary file and a rename replaces the link

@@ -7,10 +7,8 @@ is the host build's (PACKWRIGHT_TOOL names another)."""
 import os
 import shutil
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import *  # noqa: E402,F401,F403
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 

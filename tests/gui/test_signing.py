@@ -7,11 +7,8 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_installer  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 
@@ -90,23 +87,19 @@ def install_all(setup, names, picked, report, licence=None, information=()):
     """Runs `setup` as the installer for a new Palm Desktop user: agrees to the licence (when
     it has one), checks that the file choice offers exactly `names`, picks `picked`, closes
     each information text, checks the report; returns the user's directory."""
-    _, (directory,) = test_installer.install_palm_desktop(["Ann"])
+    _, (directory,) = install_palm_desktop(["Ann"])
     program = session.start_program(setup, cwd=os.path.dirname(setup))
     if licence is not None:
-        test_installer.agree_licence(licence)
-    test_installer.pick_files(test_installer.open_file_choice(names), picked)
-    session.click(test_installer.open_users(["Ann"]), IDOK)
+        agree_licence(licence)
+    pick_files(open_file_choice(names), picked)
+    session.click(open_users(["Ann"]), IDOK)
     for text in information:
         dialog = session.wait_dialog()
-        check_equal(session.text(dialog, 1003), text, "information text")
+        check_equal(session.text(dialog, IDC_MESSAGE_TEXT), text, "information text")
         session.click(dialog, IDOK)
         check(session.gone(dialog), "information text still open")
-    test_installer.finish_report(program, report)
+    finish_report(program, report)
     return directory
-
-
-def fixture(name):
-    return read_bytes(os.path.join(FIXTURES, name))
 
 
 def test_signed_setup_verifies_and_installs_exactly_its_files():
@@ -118,7 +111,7 @@ def test_signed_setup_verifies_and_installs_exactly_its_files():
     directory = install_all(setup, ["hello-v1.prc", "ToDoDB.pdb"], [0, 1],
                             "hello-v1.prc (installed)\r\r\nToDoDB.pdb (installed)\r\r\n",
                             licence="Signed licence\r\n")
-    test_installer.check_installed(directory, {name: fixture(name) for name in PALM_FILES}, "installed")
+    check_installed(directory, {name: fixture_bytes(name) for name in PALM_FILES}, "installed")
     check(verified(setup), "the setup no longer verifies after its run")
 
 
@@ -130,27 +123,27 @@ def test_signed_bare_program_is_the_builder_and_makes_unsigned_setups():
     check_signed(exe, STUB_LENGTH)
     program = session.start_program(exe, cwd=folder)
     dialog = session.wait_dialog()
-    check_equal(session.text(dialog, 3), "&New Setup", "button 3 of a signed bare program")
-    check_equal([session.visible(dialog, b) for b in (1, 2, 3)], [True, False, True],
+    check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&New Setup", "button 3 of a signed bare program")
+    check_equal([session.visible(dialog, b) for b in (IDOK, IDCANCEL, IDC_BUTTON_BUILDER)], [True, False, True],
                 "visibility of buttons 1, 2, 3")
-    check_equal(session.text(dialog, 1003), "", "text area")
+    check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "text area")
     setup = os.path.join(folder, "setup.exe")
     for path in (setup, os.path.join(folder, "hello-v1.prc")):
-        session.click(dialog, 3)
+        session.click(dialog, IDC_BUTTON_BUILDER)
         file_dialog, _ = session.wait_owned(dialog)
         session.set_text(file_dialog, FILE_NAME_FIELD, win_path(path))
         session.click(file_dialog, IDOK)
         check(session.gone(file_dialog), "file dialog still open")
         if path == setup:
-            wait_text(dialog, 3, "&Add File")
+            wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
             check(read_bytes(setup) == program_bytes(), "New Setup did not write the unsigned program")
     # The new setup was never signed: no removal to report.
-    wait_text(dialog, 1003, "hello-v1.prc (added)\r\r\n")
+    wait_text(dialog, IDC_MESSAGE_TEXT, "hello-v1.prc (added)\r\r\n")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "builder exit code")
     check_records(parse_setup(setup), file_records("hello-v1.prc"), "setup.exe")
     directory = install_all(setup, ["hello-v1.prc"], [0], "hello-v1.prc (installed)\r\r\n")
-    test_installer.check_installed(directory, {"hello-v1.prc": fixture("hello-v1.prc")}, "installed")
+    check_installed(directory, {"hello-v1.prc": fixture_bytes("hello-v1.prc")}, "installed")
 
 
 def test_compile_onto_signed_setup_removes_the_signature_once():
@@ -168,14 +161,14 @@ def test_compile_onto_signed_setup_removes_the_signature_once():
     # PE checksum included, and that nothing follows the last record.
     check_records(parse_setup(setup),
                   file_records("hello-v1.prc") + [(REC_INFORMATION, "", b"Sign the setup again.\n")]
-                  + file_records("ToDoDB.pdb") + [(REC_FILE, "MemoCopy.pdb", fixture("ToDoDB.pdb"))],
+                  + file_records("ToDoDB.pdb") + [(REC_FILE, "MemoCopy.pdb", fixture_bytes("ToDoDB.pdb"))],
                   "setup.exe after the compile")
     check(not verified(setup), "a setup whose signature was removed still verifies")
     records_end = len(read_bytes(setup))
     # The record appended last is reached.
     directory = install_all(setup, ["hello-v1.prc", "ToDoDB.pdb", "MemoCopy.pdb"], [2],
                             "MemoCopy.pdb (installed)\r\r\n", information=["Sign the setup again.\r\n"])
-    test_installer.check_installed(directory, {"MemoCopy.pdb": fixture("ToDoDB.pdb")}, "installed")
+    check_installed(directory, {"MemoCopy.pdb": fixture_bytes("ToDoDB.pdb")}, "installed")
     sign(setup)
     check_signed(setup, records_end)
 

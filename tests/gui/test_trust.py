@@ -5,16 +5,14 @@ is run under Wine through the real dialogs, against the stand-in Palm Desktop.""
 import os
 import shutil
 import stat
-import struct
 import subprocess
-import sys
 import tempfile
 import time
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_installer as installer  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
+from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support import palm_desktop
+from tests.support.palm_desktop import PALM_KEY
 
 session = None
 
@@ -24,12 +22,6 @@ HELLO = "hello-v1.prc"
 
 def drive_c(*parts):
     return os.path.join(session.prefix, "drive_c", *parts)
-
-
-def write_users(lines):
-    """Replaces the stand-in's users.txt with `lines` (text, cp1252, CR LF)."""
-    with open(drive_c("Palm", "users.txt"), "wb") as f:
-        f.write(b"".join(line.encode("cp1252") + b"\r\n" for line in lines))
 
 
 def files_named(name, *folders):
@@ -57,7 +49,7 @@ def start_builder(exe_name="packwright.exe"):
 
 
 def open_file_dialog(dialog, caption):
-    session.click(dialog, 3)
+    session.click(dialog, IDC_BUTTON_BUILDER)
     file_dialog, seen = session.wait_owned(dialog)
     check_equal(seen, caption, "file dialog caption")
     return file_dialog
@@ -77,12 +69,12 @@ def new_setup_then_add_hello(dialog, folder):
     checks the log and button 3 on the way. Returns the setup's path."""
     setup = os.path.join(folder, "setup.exe")
     type_into_file_dialog(dialog, SAVE_TITLE, setup)
-    wait_text(dialog, 3, "&Add File")
-    check_equal(session.text(dialog, 1003), "", "builder log after New Setup")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
+    check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "builder log after New Setup")
     check(read_bytes(setup) == program_bytes(), "the new setup is not the bare program")
     shutil.copyfile(os.path.join(FIXTURES, HELLO), os.path.join(folder, HELLO))
     type_into_file_dialog(dialog, "Open", os.path.join(folder, HELLO))
-    wait_text(dialog, 1003, "%s (added)\r\r\n" % HELLO)
+    wait_text(dialog, IDC_MESSAGE_TEXT, "%s (added)\r\r\n" % HELLO)
     return setup
 
 
@@ -90,7 +82,7 @@ def choose_user(users, index):
     if index == 0:
         session.click(users, IDOK)
     else:
-        session.double_click(users, 1001, index)
+        session.double_click(users, IDC_USER_LIST, index)
     check(session.gone(users), "users dialog still open")
 
 
@@ -121,24 +113,24 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
     ]
 
     def run_case(what, users_lines, index, rows, receiver):
-        base, directories = installer.install_palm_desktop(["A", "B", "C"])
-        write_users(users_lines([win_path(d) for d in directories]))
+        base, directories = install_palm_desktop(["A", "B", "C"])
+        palm_desktop.write_users(session, users_lines([win_path(d) for d in directories]))
         run = run_folder_on_drive_c()
         # Where a relative or drive-less folder would lead, made ready to receive.
         traps = [drive_c("install"), os.path.join(run, "Palm", "Ann", "install"),
                  drive_c("Palm", "Ann", "install")]
         for trap in traps:
             os.makedirs(trap, exist_ok=True)
-        setup = installer.write_setup(os.path.join(run, "setup.exe"),
-                                      [installer.fixture_record(HELLO)])
+        setup = write_setup(os.path.join(run, "setup.exe"),
+                                      [fixture_record(HELLO)])
         program = session.start_program(setup, cwd=run)
-        installer.pick_files(installer.open_file_choice([HELLO]), [0])
-        choose_user(installer.open_users(rows), index)
+        pick_files(open_file_choice([HELLO]), [0])
+        choose_user(open_users(rows), index)
         if receiver is None:
-            installer.finish_report(program, NO_FOLDER_REPORT)
+            finish_report(program, NO_FOLDER_REPORT)
             check_equal(files_named(HELLO, drive_c(), base), [], "%s: files written" % what)
         else:
-            installer.finish_report(program, "%s (installed)\r\r\n" % HELLO)
+            finish_report(program, "%s (installed)\r\r\n" % HELLO)
             check_equal(files_named(HELLO, drive_c(), base),
                         [os.path.join(directories[receiver], "install", HELLO)],
                         "%s: files written" % what)
@@ -150,23 +142,23 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
 # --- section: the registry's Path value ------------------------------------------------------
 
 def set_palm_path(kind, value):
-    subprocess.run(["wine", "reg", "add", installer.PALM_KEY, "/v", "Path", "/t", kind, "/d",
+    subprocess.run(["wine", "reg", "add", PALM_KEY, "/v", "Path", "/t", kind, "/d",
                     value, "/f"], env=session.env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=60, check=True)
-    query = subprocess.run(["wine", "reg", "query", installer.PALM_KEY, "/v", "Path"],
+    query = subprocess.run(["wine", "reg", "query", PALM_KEY, "/v", "Path"],
                            env=session.env, stdout=subprocess.PIPE, timeout=60, check=True)
     stored = query.stdout.decode("cp1252", errors="replace")
     check(kind in stored and value in stored, "Path is not %s %r: %r" % (kind, value, stored))
 
 
 def test_expandable_path_is_expanded():
-    _, (directory,) = installer.install_palm_desktop(["Ann"])
+    _, (directory,) = install_palm_desktop(["Ann"])
     set_palm_path("REG_EXPAND_SZ", "%SystemDrive%\\Palm")
-    program, folder, before = installer.start_setup([installer.fixture_record(HELLO)])
-    installer.pick_files(installer.open_file_choice([HELLO]), [0])
-    choose_user(installer.open_users(["Ann"]), 0)
-    installer.finish_report(program, "%s (installed)\r\r\n" % HELLO)
-    installer.check_installed(directory, {HELLO: installer.fixture_bytes(HELLO)}, "installed")
+    program, folder, before = start_setup([fixture_record(HELLO)])
+    pick_files(open_file_choice([HELLO]), [0])
+    choose_user(open_users(["Ann"]), 0)
+    finish_report(program, "%s (installed)\r\r\n" % HELLO)
+    check_installed(directory, {HELLO: fixture_bytes(HELLO)}, "installed")
 
 
 def test_relative_path_loads_no_library_from_the_setup_folder():
@@ -180,7 +172,7 @@ def test_relative_path_loads_no_library_from_the_setup_folder():
     ]
 
     def run_case(value, kind):
-        _, (directory,) = installer.install_palm_desktop(["Ann"])
+        _, (directory,) = install_palm_desktop(["Ann"])
         set_palm_path(kind, value)
         run = run_folder_on_drive_c()
         plants = [os.path.join(run, *value.strip("\\").split("\\")), drive_c("Palm")]
@@ -188,18 +180,18 @@ def test_relative_path_loads_no_library_from_the_setup_folder():
             os.makedirs(plant, exist_ok=True)
             shutil.copyfile(os.path.join(session.build_dir, "tools", "instaide", "InstAide.dll"),
                             os.path.join(plant, "InstAide.dll"))
-        write_users(["Planted\t%s" % win_path(directory)])
+        palm_desktop.write_users(session, ["Planted\t%s" % win_path(directory)])
         for plant in plants[:1]:
-            shutil.copyfile(drive_c("Palm", "users.txt"), os.path.join(plant, "users.txt"))
-        setup = installer.write_setup(os.path.join(run, "setup.exe"),
-                                      [installer.fixture_record(HELLO)])
+            shutil.copyfile(palm_desktop.users_file(session), os.path.join(plant, "users.txt"))
+        setup = write_setup(os.path.join(run, "setup.exe"),
+                                      [fixture_record(HELLO)])
         program = session.start_program(setup, cwd=run)
-        installer.pick_files(installer.open_file_choice([HELLO]), [0])
+        pick_files(open_file_choice([HELLO]), [0])
         box = session.wait_window("Packwright", MESSAGE_BOX_TEXT_ID)
-        installer.check_message_box(box, installer.NOT_FOUND_TEXT)
+        check_message_box(box, NOT_FOUND_TEXT)
         session.click(box, IDOK)
         check_equal(program.exit_code(), 0, "exit code, Path %s %r" % (kind, value))
-        installer.check_installed(directory, {}, "Path %s %r" % (kind, value))
+        check_installed(directory, {}, "Path %s %r" % (kind, value))
     run_cases(cases, run_case)
 
 
@@ -227,10 +219,10 @@ def test_current_folder_does_not_follow_the_file_dialogs():
     palm_files = session.temp_dir("downloads")
     shutil.copyfile(os.path.join(FIXTURES, HELLO), os.path.join(palm_files, HELLO))
     browse_and_confirm(open_file_dialog(dialog, SAVE_TITLE), setups, "setup.exe")
-    wait_text(dialog, 3, "&Add File")
+    wait_text(dialog, IDC_BUTTON_BUILDER, "&Add File")
     check_equal(session.current_folder(dialog), start, "current folder after New Setup")
     browse_and_confirm(open_file_dialog(dialog, "Open"), palm_files, HELLO)
-    wait_text(dialog, 1003, "%s (added)\r\r\n" % HELLO)
+    wait_text(dialog, IDC_MESSAGE_TEXT, "%s (added)\r\r\n" % HELLO)
     check_equal(session.current_folder(dialog), start, "current folder after Add File")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")
@@ -245,7 +237,7 @@ def test_names_are_shown_as_text_and_installed_as_stored():
     session.copy_program(folder)
     setup = session.copy_program(folder, "setup.exe")
     odd = "a\x7fb.prc"
-    hello = installer.fixture_bytes(HELLO)
+    hello = fixture_bytes(HELLO)
     with open(os.path.join(folder, odd), "wb") as f:
         f.write(hello)
     with open(os.path.join(folder, "commands.txt"), "wb") as f:
@@ -260,35 +252,27 @@ def test_names_are_shown_as_text_and_installed_as_stored():
     with open(setup, "rb") as f:
         made = f.read()
     with open(setup, "wb") as f:
-        f.write(made + header_bytes(REC_FILE, forged, len(hello)) + hello)
-    _, (directory,) = installer.install_palm_desktop(["Ann"])
+        f.write(made + header(REC_FILE, forged, len(hello)) + hello)
+    _, (directory,) = install_palm_desktop(["Ann"])
     program = session.start_program(setup, cwd=folder)
     shown = "x??All files were installed and verified.??y.prc"
-    installer.pick_files(installer.open_file_choice(["a?b.prc", shown]), [0, 1])
-    choose_user(installer.open_users(["Ann"]), 0)
+    pick_files(open_file_choice(["a?b.prc", shown]), [0, 1])
+    choose_user(open_users(["Ann"]), 0)
     dialog = session.wait_dialog()
-    text = session.text(dialog, 1003)
+    text = session.text(dialog, IDC_MESSAGE_TEXT)
     check_equal(text, "a?b.prc (installed)\r\r\nCould not install file: %s\r\r\n" % shown, "report")
     check("All files were installed and verified." not in text.split("\r\r\n"),
           "a report line was forged")
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 1, "exit code")
-    installer.check_installed(directory, {odd: hello}, "installed")
+    check_installed(directory, {odd: hello}, "installed")
 
 
 # --- section: a failed copy keeps what was there ---------------------------------------------
 
-def header_bytes(kind, name, length, crc=None):
-    """A record header; with `crc`, marked "CRC1" as writers write it now."""
-    raw = name.encode("cp1252")
-    check(len(raw) < 256, "record name too long for its field: %r" % name)
-    tail = struct.pack("<I4s", crc, b"CRC1") if crc is not None else bytes(8)
-    return raw + bytes(256 - len(raw)) + struct.pack("<ii", length, kind) + tail
-
-
 def test_a_failed_copy_keeps_the_file_already_in_the_install_folder():
-    todo = installer.fixture_bytes("ToDoDB.pdb")
-    hello = installer.fixture_bytes(HELLO)
+    todo = fixture_bytes("ToDoDB.pdb")
+    hello = fixture_bytes(HELLO)
     flipped = bytearray(todo)
     flipped[len(flipped) // 2] ^= 0x10
     # Each: the records after the program, the names offered, the report, what the install
@@ -296,21 +280,21 @@ def test_a_failed_copy_keeps_the_file_already_in_the_install_folder():
     kept = b"queued by Palm Desktop before this setup ran"
     cases = [
         ("a truncated keep.pdb",
-         header_bytes(REC_FILE, "keep.pdb", len(todo) + 500) + todo,
+         header(REC_FILE, "keep.pdb", len(todo) + 500) + todo,
          ["keep.pdb"], "Could not install file: keep.pdb\r\r\n", {"keep.pdb": kept}),
         ("a keep.pdb that fails its checksum",
-         header_bytes(REC_FILE, "keep.pdb", len(todo), zlib.crc32(todo)) + bytes(flipped),
+         header(REC_FILE, "keep.pdb", len(todo), zlib.crc32(todo)) + bytes(flipped),
          ["keep.pdb"], "Could not install file: keep.pdb\r\r\n", {"keep.pdb": kept}),
         # Found by fuzzing: the second, cut copy used to empty and remove the first.
         ("a whole x.pdb, then a cut one",
-         header_bytes(REC_FILE, "x.pdb", len(todo)) + todo
-         + header_bytes(REC_FILE, "x.pdb", len(hello) + 100) + hello,
+         header(REC_FILE, "x.pdb", len(todo)) + todo
+         + header(REC_FILE, "x.pdb", len(hello) + 100) + hello,
          ["x.pdb", "x.pdb"], "x.pdb (installed)\r\r\nCould not install file: x.pdb\r\r\n",
          {"keep.pdb": kept, "x.pdb": todo}),
     ]
 
     def run_case(what, records, names, report, expected):
-        _, (directory,) = installer.install_palm_desktop(["Ann"])
+        _, (directory,) = install_palm_desktop(["Ann"])
         with open(os.path.join(directory, "install", "keep.pdb"), "wb") as f:
             f.write(kept)
         folder = session.temp_dir("keep")
@@ -318,11 +302,11 @@ def test_a_failed_copy_keeps_the_file_already_in_the_install_folder():
         with open(setup, "wb") as f:
             f.write(program_bytes() + records)
         program = session.start_program(setup, cwd=folder)
-        installer.pick_files(installer.open_file_choice(names), list(range(len(names))))
-        choose_user(installer.open_users(["Ann"]), 0)
-        installer.finish_report(program, report)
+        pick_files(open_file_choice(names), list(range(len(names))))
+        choose_user(open_users(["Ann"]), 0)
+        finish_report(program, report)
         # No temporary file is left beside them.
-        installer.check_installed(directory, expected, what)
+        check_installed(directory, expected, what)
     run_cases(cases, run_case)
 
 
@@ -332,7 +316,7 @@ def test_a_101st_file_is_refused_and_nothing_appended():
     folder = session.temp_dir("hundred")
     session.copy_program(folder)
     setup = session.copy_program(folder, "setup.exe")
-    hello = installer.fixture_bytes(HELLO)
+    hello = fixture_bytes(HELLO)
     names = ["f%03d.prc" % i for i in range(101)]
     for name in names:
         with open(os.path.join(folder, name), "wb") as f:
@@ -366,7 +350,7 @@ def test_a_setup_cannot_grow_past_2_gib():
     limit = 2 ** 31 - 1
     length = limit - 100 - STUB_LENGTH - HEADER_SIZE
     with open(setup, "wb") as f:
-        f.write(program_bytes() + header_bytes(REC_FILE, "big.pdb", length))
+        f.write(program_bytes() + header(REC_FILE, "big.pdb", length))
         f.truncate(limit - 100)
     shutil.copyfile(os.path.join(FIXTURES, HELLO), os.path.join(folder, HELLO))
     with open(setup, "rb") as f:
@@ -411,20 +395,20 @@ def test_read_only_program_makes_a_writable_setup():
 def test_a_name_outside_the_ansi_code_page():
     # A star (U+2605) has no place in code page 1252: its ANSI path holds a '?', which
     # opens nothing.
-    _, (directory,) = installer.install_palm_desktop(["Ann"])
+    _, (directory,) = install_palm_desktop(["Ann"])
     folder = session.temp_dir("star")
-    setup = installer.write_setup(os.path.join(folder, "setup\u2605.exe"),
-                                  [installer.fixture_record(HELLO)])
+    setup = write_setup(os.path.join(folder, "setup\u2605.exe"),
+                                  [fixture_record(HELLO)])
     program = session.start_program(setup, cwd=folder)
-    installer.pick_files(installer.open_file_choice([HELLO]), [0])
-    choose_user(installer.open_users(["Ann"]), 0)
-    installer.finish_report(program, "%s (installed)\r\r\n" % HELLO)
-    installer.check_installed(directory, {HELLO: installer.fixture_bytes(HELLO)}, "installed")
+    pick_files(open_file_choice([HELLO]), [0])
+    choose_user(open_users(["Ann"]), 0)
+    finish_report(program, "%s (installed)\r\r\n" % HELLO)
+    check_installed(directory, {HELLO: fixture_bytes(HELLO)}, "installed")
 
     # The bare program of such a name is the builder, and New Setup copies its own file.
     program, dialog, folder = start_builder("packwright\u2605.exe")
-    check_equal(session.text(dialog, 1003), "", "builder log at start")
-    check_equal(session.text(dialog, 3), "&New Setup", "button 3")
+    check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "builder log at start")
+    check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&New Setup", "button 3")
     setup = new_setup_then_add_hello(dialog, folder)
     session.click(dialog, IDOK)
     check_equal(program.exit_code(), 0, "exit code")

@@ -1,7 +1,7 @@
-"""harness.py: one Xvfb display, one fresh Wine prefix and one driver.exe for a GUI test run,
-and the helpers the tests use to start packwright.exe and work its windows through the
-driver. Every wait has a timeout, so a hung program fails its test instead of the run.
-Python 3 standard library only."""
+"""harness.py: one Xvfb display, one fresh Wine prefix and one driver.exe (built from
+tests/gui/driver_win32.cpp) for a GUI run, and the calls that start packwright.exe and work
+its windows through the driver. Every wait has a timeout, so a hung program fails its test
+instead of the run. The tests, the demo and the benchmark all run on it."""
 import os
 import queue
 import select
@@ -12,18 +12,13 @@ import tempfile
 import threading
 import time
 
+from tests.support.checks import Failure
+from tests.support.resource_ids import IDC_MESSAGE_TEXT
+
 STARTUP_TIMEOUT = 120     # seconds for Xvfb and wineboot together
 ANSWER_MARGIN = 10        # seconds the driver may take beyond the wait it was asked for
 DEFAULT_WAIT_MS = 15000   # how long a window may take to appear (the first start is slow)
 EXIT_TIMEOUT = 15         # seconds a program may take to end after its last dialog closed
-
-# Message boxes keep their text in a static control of this id.
-MESSAGE_BOX_TEXT_ID = 0xFFFF
-
-
-class HarnessError(Exception):
-    """A test expectation or a harness step failed; the message says what was seen."""
-
 
 def win_path(path):
     """The Windows name of a Linux path: the prefix maps drive Z: to the root."""
@@ -71,7 +66,7 @@ class Program:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             _kill_group(self.process)
-            raise HarnessError("%s still running after %s s" % (self.name, timeout))
+            raise Failure("%s still running after %s s" % (self.name, timeout))
 
     def running(self):
         return self.process.poll() is None
@@ -93,7 +88,7 @@ class Session:
         self.driver_exe = os.path.join(self.build_dir, "driver.exe")
         for path in (self.packwright, self.driver_exe):
             if not os.path.isfile(path):
-                raise HarnessError("missing %s" % path)
+                raise Failure("missing %s" % path)
         self.root = tempfile.mkdtemp(prefix="packwright-gui-")
         self.prefix = os.path.join(self.root, "prefix")
         self.xvfb = None
@@ -144,7 +139,7 @@ class Session:
             remaining = deadline - time.time()
             if remaining <= 0 or self.xvfb.poll() is not None:
                 os.close(read_end)
-                raise HarnessError("Xvfb did not start")
+                raise Failure("Xvfb did not start")
             ready, _, _ = select.select([read_end], [], [], remaining)
             if ready:
                 chunk = os.read(read_end, 16)
@@ -159,7 +154,7 @@ class Session:
         result = subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, timeout=timeout)
         if result.returncode != 0 and command[0] != "wineboot":
-            raise HarnessError("%s ended with %d" % (" ".join(command), result.returncode))
+            raise Failure("%s ended with %d" % (" ".join(command), result.returncode))
 
     def _start_driver(self):
         self.driver = subprocess.Popen(
@@ -231,7 +226,7 @@ class Session:
         for window in self.windows:
             try:
                 self.command("gone 5000 %s" % window, 5)
-            except HarnessError:
+            except Failure:
                 pass
         self.windows = []
         self.command("release")
@@ -247,7 +242,7 @@ class Session:
         """Sends one driver command without waiting for its answer, so that something can
         be started while the driver watches for it; `receive` then takes the answer."""
         if self.driver is None or self.driver.poll() is not None:
-            raise HarnessError("the driver is not running")
+            raise Failure("the driver is not running")
         self.driver.stdin.write(line.encode("cp1252") + b"\n")
         self.driver.stdin.flush()
 
@@ -259,11 +254,11 @@ class Session:
             # A driver stuck on a hung window is replaced, so later tests still run.
             _kill_group(self.driver)
             self._start_driver()
-            raise HarnessError("driver gave no answer to %r" % line)
+            raise Failure("driver gave no answer to %r" % line)
         if answer is None:
-            raise HarnessError("the driver ended while answering %r" % line)
+            raise Failure("the driver ended while answering %r" % line)
         if answer.startswith("error"):
-            raise HarnessError("driver: %s (for %r)" % (answer, line))
+            raise Failure("driver: %s (for %r)" % (answer, line))
         return answer
 
     def wait_window(self, caption, control_id, timeout_ms=DEFAULT_WAIT_MS):
@@ -271,21 +266,21 @@ class Session:
         answer = self.command("wait %d %d %s" % (timeout_ms, control_id, caption),
                               timeout_ms / 1000)
         if answer == "timeout":
-            raise HarnessError("no window %r with control %d within %d ms"
+            raise Failure("no window %r with control %d within %d ms"
                                % (caption, control_id, timeout_ms))
         self.windows.append(answer)
         return answer
 
     def wait_dialog(self, timeout_ms=DEFAULT_WAIT_MS):
-        """The program's message dialog (caption "Packwright", text area 1003)."""
-        return self.wait_window("Packwright", 1003, timeout_ms)
+        """The program's message dialog (caption "Packwright", its text area)."""
+        return self.wait_window("Packwright", IDC_MESSAGE_TEXT, timeout_ms)
 
     def wait_owned(self, owner, timeout_ms=DEFAULT_WAIT_MS):
         """(handle, caption) of a visible dialog-class window owned by `owner`: a file
         dialog or a message box."""
         answer = self.command("owned %d %s" % (timeout_ms, owner), timeout_ms / 1000)
         if answer == "timeout":
-            raise HarnessError("no dialog owned by %s within %d ms" % (owner, timeout_ms))
+            raise Failure("no dialog owned by %s within %d ms" % (owner, timeout_ms))
         window, _, caption = answer.partition(" ")
         self.windows.append(window)
         return window, _unescape(caption)
@@ -366,58 +361,3 @@ class Session:
                        check=True)
         return target
 
-
-def run_test_modules(modules, description):
-    """Runs every test_* function of `modules` in one session, each isolated: PASS or FAIL
-    per test, then one line "N passed, M failed". Sets `session` in every module. Returns
-    the exit status."""
-    import argparse
-    import traceback
-    parser = argparse.ArgumentParser(description=description)
-    parser.add_argument("--build", required=True, help="windows build folder with "
-                        "packwright.exe and driver.exe")
-    parser.add_argument("--screenshots", help="folder for PNGs of the dialogs")
-    parser.add_argument("-k", dest="only", help="run only tests whose name holds this word")
-    options = parser.parse_args()
-
-    tests = [(name, value) for module in modules for name, value in vars(module).items()
-             if name.startswith("test_") and callable(value)
-             and getattr(value, "__module__", None) == module.__name__
-             and (not options.only or options.only in name)]
-    started = time.time()
-    passed = failed = 0
-    session = Session(options.build, options.screenshots)
-    for module in modules:
-        module.session = session
-    try:
-        try:
-            session.start()
-            setup_error = None
-        except (HarnessError, OSError, subprocess.SubprocessError) as error:
-            setup_error = "harness did not start: %s" % error
-        for name, test in tests:
-            if setup_error:
-                print("FAIL %s: %s" % (name, setup_error), flush=True)
-                failed += 1
-                continue
-            try:
-                test()
-                print("PASS %s" % name, flush=True)
-                passed += 1
-            except HarnessError as error:
-                print("FAIL %s: %s" % (name, error), flush=True)
-                failed += 1
-            except Exception:  # a fault in the test itself still must not stop the run
-                print("FAIL %s: %s" % (name, traceback.format_exc().strip().splitlines()[-1]),
-                      flush=True)
-                failed += 1
-            finally:
-                try:
-                    session.end_test()
-                except HarnessError as error:
-                    print("  (cleaning up after %s: %s)" % (name, error), flush=True)
-    finally:
-        session.close()
-    print("run time %.1f s" % (time.time() - started))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
