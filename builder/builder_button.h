@@ -12,7 +12,8 @@ static const char ADD_FILE_FAILED[] = "Error in adding the file.";
 // The setup being built; empty until "&New Setup" has succeeded.
 extern char g_setupPath[SETUP_PATH_SIZE];
 
-// 1 when a setup was created or a file added, 0 otherwise (cancelled or failed).
+// The builder dialog's BuilderPress: 1 when a setup was created or a file added, 0 otherwise
+// (cancelled or failed).
 int BuilderButton(WindowRef dialog);
 
 #endif

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "payload/record_writer.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "text/tokens.h"
 
 struct KeywordRow {

@@ -8,7 +8,7 @@
 #include "cli/cli.h"
 #include "cli/embedded_program.h"
 #include "payload/file_replace.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 int RunNew(int argc, char **argv)
 {

@@ -9,7 +9,7 @@
 #include "installer/install_file.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "ui/dialogs.h"
 
 enum { OUTCOME_LINE_SIZE = 300 };

@@ -24,7 +24,8 @@ int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize)
 {
     if (source->count() <= 0)
         return -1;
-    int index = RunUsersDialog(source);
+    const UserNames names = { source->count, source->name };
+    int index = RunUsersDialog(&names);
     if (index < 0)
         return -1;
     if (FindUserFolder(source, index, directory, dirSize) != 0) {

@@ -4,7 +4,9 @@
 #ifndef PACKWRIGHT_PALM_USERS_H
 #define PACKWRIGHT_PALM_USERS_H
 
-enum { PALM_USER_NAME_SIZE = 50, PALM_DIRECTORY_SIZE = 256 };
+#include "ui/dialogs.h"
+
+enum { PALM_USER_NAME_SIZE = USER_NAME_SIZE, PALM_DIRECTORY_SIZE = 256 };
 
 // The three library calls. Every buffer comes back NUL-terminated within its size.
 // `name` and `directory` give 0 when the library answered in full, and -1, with the buffer

@@ -10,7 +10,7 @@
 #include "payload/record_text.h"
 #include "payload/scan.h"
 #include "platform/host.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "ui/dialogs.h"
 
 static const char INSTALL_SUBFOLDER[] = "\\install\\";

@@ -10,7 +10,7 @@
 #include "payload/crc32.h"
 #include "payload/scan.h"
 #include "payload/setup_format.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 static const char ADDED_SUFFIX[] = " (added)";
 static const char SIGNATURE_REMOVED_BEFORE[] = "The signature of ";

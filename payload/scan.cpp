@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "payload/pe_image.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 int OpenPayload(HostFile file, SetupPayload *payload)
 {

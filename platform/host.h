@@ -58,7 +58,8 @@ int HostSeek(HostFile file, long long offset);
 // The file's length in bytes as the system keeps it, or -1.
 long long HostFileLength(HostFile file);
 
-// Cuts the open file back (or extends it with zeros) to `length` bytes. 0 or -1.
+// Cuts the open file back (or extends it with zeros) to `length` bytes and leaves the
+// position there, at the new end. 0 or -1 (the position is then not known).
 int HostSetFileLength(HostFile file, long long length);
 
 // Closes the file; 0 when everything written reached the system, else -1.

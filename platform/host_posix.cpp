@@ -162,7 +162,8 @@ long long HostFileLength(HostFile file)
 
 int HostSetFileLength(HostFile file, long long length)
 {
-    return ftruncate(ToDescriptor(file), (off_t)length) == 0 ? 0 : -1;
+    // ftruncate leaves the position where it was; Windows' SetEndOfFile cuts at the position.
+    return ftruncate(ToDescriptor(file), (off_t)length) == 0 ? HostSeek(file, length) : -1;
 }
 
 int HostClose(HostFile file)

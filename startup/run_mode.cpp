@@ -5,12 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "builder/builder_button.h"
 #include "builder/command_file.h"
 #include "installer/run_installer.h"
 #include "payload/pe_image.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "text/tokens.h"
 #include "ui/dialogs.h"
 
@@ -96,6 +97,6 @@ int RunProgram(const char *tail)
     if (!ownPathKnown)
         LogMessage("The program's own path is too long to be read; only the builder can run.");
     if (g_runMode == RUN_BUILDER)
-        return ShowMessageDialog(g_messageLog.text, MODE_BUILDER);
+        return ShowBuilderDialog(g_messageLog.text, BuilderButton);
     return RunInstaller();
 }

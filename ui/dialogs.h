@@ -6,8 +6,6 @@
 
 #include "payload/setup_format.h"
 
-struct PalmUserSource;
-
 // A window handle as the portable code passes it on; null means no owner.
 typedef void *WindowRef;
 
@@ -21,12 +19,28 @@ enum MessageDialogMode {
 // 0 when closed with button 1, 1 with button 2, Escape or the close box.
 int ShowMessageDialog(const char *text, int mode);
 
+// What the builder dialog's button 3 does: 1 when a setup now exists to add files to (the
+// button then reads "&Add File"), 0 otherwise.
+typedef int (*BuilderPress)(WindowRef dialog);
+
+// ShowMessageDialog in MODE_BUILDER, with `press` called for each press of button 3.
+int ShowBuilderDialog(const char *text, BuilderPress press);
+
 // Lists entries 0..count-1 and sets `selected` on the picked ones.
 // 0 when closed with OK (something picked), 1 when cancelled.
 int ChooseFiles(FileList *files, int count);
 
-// Lists the Palm Desktop users of `source`. The chosen index, or -1 when cancelled.
-int RunUsersDialog(const PalmUserSource *source);
+enum { USER_NAME_SIZE = 50 };
+
+// The users a users dialog lists: how many there are, and the name of each (into a buffer of
+// nameSize bytes, NUL-terminated; 0, or -1 with the buffer empty).
+struct UserNames {
+    int (*count)(void);
+    int (*name)(int index, char *name, int nameSize);
+};
+
+// Lists `users`. The chosen index, or -1 when cancelled.
+int RunUsersDialog(const UserNames *users);
 
 // The save dialog (save != 0, offering "setup.exe") or the open dialog for Palm files,
 // owned by `owner`. Writes the chosen full path into path (260 bytes). 1 when a name was

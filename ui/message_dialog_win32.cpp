@@ -1,7 +1,6 @@
 /* message_dialog_win32.cpp: IDD_MESSAGE, the one dialog for licences, notices, reports and
    the builder's log. Keeps the result value the file choice shares; what button 3 does is
-   builder_button.cpp's. */
-#include "builder/builder_button.h"
+   the caller's (the builder passes builder_button.cpp's). */
 #include "resources/resource_ids.h"
 #include "ui/dialog_furniture_win32.h"
 #include "ui/dialogs.h"
@@ -13,6 +12,7 @@ struct MessageDialogState {
     int mode;
     HBRUSH whiteBrush;
     HFONT footerFont;
+    BuilderPress press;   // button 3's action in MODE_BUILDER
 };
 
 static MessageDialogState g_messageDialog;
@@ -26,6 +26,12 @@ void SetDialogResult(int result)
 int DialogResult(void)
 {
     return g_dialogResult;
+}
+
+int ShowBuilderDialog(const char *text, BuilderPress press)
+{
+    g_messageDialog.press = press;
+    return ShowMessageDialog(text, MODE_BUILDER);
 }
 
 // Labels of buttons 1 to 3 for a mode; a null label hides buttons 2 and 3.
@@ -109,7 +115,7 @@ static void CloseMessageDialog(HWND dialog, int result)
 
 static void OnBuilderPress(HWND dialog)
 {
-    if (BuilderButton((WindowRef)dialog) == 1 && g_setupPath[0] != '\0')
+    if (g_messageDialog.press((WindowRef)dialog) == 1)
         SetDlgItemTextA(dialog, IDC_BUTTON_BUILDER, "&Add File");
     SetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, g_messageDialog.text);
 }

@@ -32,7 +32,13 @@ int ChooseFiles(FileList *files, int count)
     return 0;
 }
 
-int RunUsersDialog(const PalmUserSource *)
+int ShowBuilderDialog(const char *text, BuilderPress press)
+{
+    g_fakeDialogs.builderPress = press;
+    return ShowMessageDialog(text, MODE_BUILDER);
+}
+
+int RunUsersDialog(const UserNames *)
 {
     ++g_fakeDialogs.usersDialogRuns;
     return g_fakeDialogs.userAnswer;

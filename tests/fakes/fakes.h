@@ -20,6 +20,7 @@ struct FakeFileAnswer {
 struct FakeDialogs {
     std::vector<FakeMessageDialog> shown;     // every ShowMessageDialog, in order
     std::deque<int> messageAnswers;           // results to give; 0 once used up
+    int (*builderPress)(void *) = nullptr;    // the button 3 action ShowBuilderDialog got
     std::vector<int> picks;                   // indices ChooseFiles marks selected
     int chooseResult = 0;                     // 0 OK, 1 cancel
     std::vector<int> chooseCounts;            // the count each ChooseFiles call got

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "builder/command_file.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -10,7 +10,7 @@
 #include "installer/extract.h"
 #include "installer/run_installer.h"
 #include "payload/scan.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/dialogs.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 TEST(MessageLog, KeepsEntriesThatFitAndDropsOthers)
 {

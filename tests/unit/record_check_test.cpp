@@ -4,7 +4,7 @@
 
 #include "payload/record_check.h"
 #include "payload/scan.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;

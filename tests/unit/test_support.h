@@ -17,7 +17,7 @@
 #include "payload/record_text.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "startup/message_log.h"
+#include "text/message_log.h"
 #include "tests/fakes/fakes.h"
 
 namespace testing_support {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "builder/builder_button.h"
 #include "startup/run_mode.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/test_support.h"
@@ -26,6 +27,7 @@ TEST(RunProgram, ChoosesTheRoleFromTheTailAndTheOwnLength)
     ASSERT_EQ(1u, g_fakeDialogs.shown.size());
     EXPECT_EQ(MODE_BUILDER, g_fakeDialogs.shown[0].mode);
     EXPECT_EQ("", g_fakeDialogs.shown[0].text);
+    EXPECT_EQ(&BuilderButton, g_fakeDialogs.builderPress) << "button 3 is the builder's";
 
     EXPECT_EQ(0, RunAs(folder, Stub() + "x", ""));
     EXPECT_EQ(RUN_INSTALLER, g_runMode);

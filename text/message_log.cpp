@@ -1,6 +1,6 @@
 /* message_log.cpp: the run's report text. Appends whole entries or nothing; the message
    dialog shows the text, nothing here shows or stores it. */
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 #include <string.h>
 
