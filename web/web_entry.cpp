@@ -8,7 +8,7 @@
 #include "cli/cli.h"
 #include "payload/record_text.h"
 #include "payload/record_writer.h"
-#include "startup/message_log.h"
+#include "text/message_log.h"
 
 extern "C" {
 int WebPrintTexts(const char *setupPath);
