@@ -8,6 +8,7 @@
 #   tools/bench.sh [--runs N] [--only PARTS] [--output FILE]
 #   tools/bench.sh --smoke      tiny inputs, two runs, nothing written: shows that it works
 #                               (with the tests' build of the native tool, build/host)
+#   tools/bench.sh --web        the browser page in headless Chromium against the native tool
 #
 # The inputs and the Wine prefix live in a temporary folder (TMPDIR) that is removed at the
 # end; a full run needs about 2.5 GB there. Use a quiet machine: the figures are timings.
@@ -26,5 +27,11 @@ case " $* " in
         -DPACKWRIGHT_EXE="$PWD/build/windows/packwright.exe" >/dev/null
     cmake --build build/bench-native -j"$jobs" --target packwright >/dev/null
     native=build/bench-native/cli/packwright ;;
+esac
+# The browser page against the native tool, in headless Chromium (tools/bench_web.py).
+case " $* " in
+*" --web "*)
+    tools/web.sh --build-only >/dev/null
+    exec /usr/bin/python3 -m tools.bench_web --site build/web/site --native "$native" ;;
 esac
 exec python3 -m tools.bench --build build/windows --native "$native" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Serves the browser page's folder on localhost only, each answer with the page's
-Content-Security-Policy (the page carries it too, for servers that send none).
+Content-Security-Policy (the page carries it too, for servers that send none). The page's
+tests and benchmark also start their headless Chromium here.
 
     web_server.py FOLDER [PORT]
 """
@@ -35,6 +36,29 @@ def make_server(folder, port=0, requests=None):
     """A server of `folder` on 127.0.0.1 (port 0: any free one); `requests` collects paths."""
     handler = type("Handler", (PageHandler,), {"requests": requests})
     return http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(handler, directory=folder))
+
+
+def start_chromium(profile, downloads, width=1200, height=1000):
+    """Debian's headless Chromium through Selenium, with a fresh profile folder, downloads
+    going to `downloads` without a question, and nothing of its own fetched from the network."""
+    import os
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    arguments = ["--headless=new", "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--no-first-run", "--disable-default-apps", "--user-data-dir=" + profile,
+                 "--window-size=%d,%d" % (width, height)]
+    # Chromium's sandbox refuses to run as root.
+    if os.geteuid() == 0:
+        arguments.append("--no-sandbox")
+    for argument in arguments:
+        options.add_argument(argument)
+    options.add_experimental_option("prefs", {
+        "download.default_directory": downloads, "download.prompt_for_download": False,
+        "profile.default_content_setting_values.automatic_downloads": 1})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
 
 
 def main():

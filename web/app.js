@@ -12,6 +12,7 @@
   var engine = startEngine();
   var openedFile = null;   // the setup shown in "Open a setup"
   var makeFiles = [];      // the files of "Make a setup", in their order
+  var makeReads = new Map();  // each of them to a promise of its bytes, read when picked
   var addFiles = [];
 
   function $(id) { return document.getElementById(id); }
@@ -44,14 +45,16 @@
           delete waiting[id];
         });
       };
-      return function (job) {
+      // `transfer` lists buffers of the job that move to the worker rather than being copied.
+      return function (job, transfer) {
         return new Promise(function (resolve) {
           var id = nextId++;
           waiting[id] = resolve;
-          worker.postMessage({ id: id, job: job });
+          worker.postMessage({ id: id, job: job }, transfer || []);
         });
       };
     }
+    PackwrightEngine.prepare();
     return function (job) { return PackwrightEngine.run(job); };
   }
 
@@ -97,9 +100,9 @@
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
   }
 
-  async function runJob(job, busyText) {
+  async function runJob(job, busyText, transfer) {
     setStatus(busyText);
-    var result = await engine(job);
+    var result = await engine(job, transfer);
     setStatus(result.error ? 'The page could not finish: ' + result.error : 'Ready.');
     return result;
   }
@@ -164,6 +167,7 @@
   }
 
   async function openSetup(file) {
+    performance.mark('open-start');
     var refusal = tooLarge([file]);
     if (refusal) { setStatus(refusal); return; }
     var result = await runJob({ kind: 'open', file: file }, 'Reading ' + file.name + '…');
@@ -191,6 +195,8 @@
     $('extract-output').hidden = true;
     $('add-output').hidden = true;
     $('save-all').disabled = !listing.records.some(function (r) { return r.type === 4; });
+    // How long the pick took to become a listing, for the benchmark (tools/bench_web.py).
+    performance.measure('open', 'open-start');
   }
 
   async function saveFiles(names) {
@@ -235,7 +241,7 @@
         button.disabled = (action[1] === -1 && index === 0) ||
           (action[1] === 1 && index === makeFiles.length - 1);
         button.addEventListener('click', function () {
-          if (action[1] === 0) makeFiles.splice(index, 1);
+          if (action[1] === 0) makeReads.delete(makeFiles.splice(index, 1)[0]);
           else makeFiles.splice(index + action[1], 0, makeFiles.splice(index, 1)[0]);
           renderMakeList();
           var again = list.querySelectorAll('button')[Math.min(index, makeFiles.length - 1) * 3 + (action[1] === 1 ? 1 : 0)];
@@ -280,14 +286,31 @@
   }
 
   async function makeSetup() {
+    performance.mark('make-start');
     var output = $('make-output');
     var commandFile = $('command-file').files[0] || null;
     var problem = namingProblem(makeFiles) || tooLarge(makeFiles);
     if (problem) { showLines(output, [], problem); return; }
-    var job = { kind: 'make', files: makeFiles.slice() };
+    var picked = makeFiles.slice();
+    var files;
+    try {
+      files = await Promise.all(picked.map(function (file) {
+        return makeReads.get(file).then(function (data) { return { name: file.name, data: data }; });
+      }));
+    } catch (e) {
+      showLines(output, [], 'The picked files could not be read (' + e.message + '); pick them again.');
+      return;
+    }
+    var job = { kind: 'make', files: files };
     if (commandFile) job.commandFile = commandFile;
     else job.commandText = commandText();
-    var result = await runJob(job, 'Making setup.exe…');
+    var buffers = files.map(function (f) { return f.data; });
+    var result = await runJob(job, 'Making setup.exe…', buffers);
+    // Moved to the worker, the bytes are gone here: read again for the next setup.
+    picked.forEach(function (file, i) {
+      if (buffers[i].byteLength === 0 && file.size > 0 && makeReads.has(file))
+        readWhenPicked(file);
+    });
     if (result.error) return;
     if (!result.setup) {
       showLines(output, result.lines, 'setup.exe was not made: not every text and file could be appended.');
@@ -295,6 +318,7 @@
     }
     showLines(output, result.lines, 'setup.exe: ' + formatSize(result.setup.length) + '.');
     download(result.setup, 'setup.exe');
+    performance.measure('make', 'make-start');
   }
 
   // --- picking and dropping ------------------------------------------------------------
@@ -317,7 +341,18 @@
     addFiles = files;
     $('add-button').disabled = addFiles.length === 0;
   }
+  function readWhenPicked(file) {
+    var read = file.arrayBuffer();
+    read.catch(function () {});  // reported when the setup is made
+    makeReads.set(file, read);
+  }
+
   function takeMake(files) {
+    // Read now, while the user orders them and types the texts, so that "Make setup.exe"
+    // has only the setup to make.
+    var refusal = tooLarge(makeFiles.concat(files));
+    if (refusal) { showLines($('make-output'), [], refusal); return; }
+    files.forEach(readWhenPicked);
     makeFiles = makeFiles.concat(files);
     renderMakeList();
   }

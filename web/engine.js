@@ -27,10 +27,11 @@ var PackwrightEngine = (function () {
     return compiled;
   }
 
-  // Starts a module whose output lines go to `lines` as {stream, text}.
-  async function startModule(lines) {
+  // Starts a module; its output lines collect in module.outputLines as {stream, text}.
+  async function startModule() {
     var wasm = await compileOnce();
-    return PackwrightModule({
+    var lines = [];
+    var module = await PackwrightModule({
       print: function (text) { lines.push({ stream: 'out', text: text }); },
       printErr: function (text) { lines.push({ stream: 'err', text: text }); },
       instantiateWasm: function (imports, receive) {
@@ -38,12 +39,28 @@ var PackwrightEngine = (function () {
         return {};
       },
     });
+    module.outputLines = lines;
+    return module;
   }
 
-  // Puts a picked file (a File or Blob) into the module's file system, its bytes not copied.
+  // A module is made ready between jobs, so that a job does not wait for one (about 10 ms).
+  var spare = null;
+  function takeModule() {
+    var module = spare || startModule();
+    spare = null;
+    return module;
+  }
+
+  // Puts a picked file (a File, or {name, data} with its bytes already read) into the
+  // module's file system, its bytes not copied again.
   async function putFile(module, path, file) {
-    var bytes = new Uint8Array(await file.arrayBuffer());
-    module.FS.writeFile(path, bytes, { canOwn: true });
+    var data = file.data instanceof ArrayBuffer ? file.data : await file.arrayBuffer();
+    module.FS.writeFile(path, new Uint8Array(data), { canOwn: true });
+  }
+
+  // Puts several files into `folder`, read side by side.
+  function putFiles(module, folder, files) {
+    return Promise.all(files.map(function (file) { return putFile(module, folder + '/' + file.name, file); }));
   }
 
   // Puts a setup to read into the folder the commands run in, so that their output names it
@@ -54,6 +71,25 @@ var PackwrightEngine = (function () {
     await putFile(module, '/in/' + file.name, file);
     // A name that starts with '-' would be read as an option.
     return file.name.charAt(0) === '-' ? './' + file.name : file.name;
+  }
+
+  // Gives the setup at `path` room for the records of `files` before they are appended.
+  // The memory file system grows a file by an eighth at a time once past 1 MiB, copying it
+  // each time: for 100 small files, a third of the compile's time in Chromium (28 ms to 18).
+  // Its file nodes keep the bytes in `contents` and their count in `usedBytes`; should that
+  // ever differ, the file just grows as before.
+  function reserve(FS, path, files) {
+    var node = FS.lookupPath(path).node;
+    if (!(node.contents instanceof Uint8Array) || typeof node.usedBytes !== 'number')
+      return;
+    var room = node.usedBytes;
+    // Each file's bytes, and more than a record's header beside them.
+    files.forEach(function (file) { room += 1024 + (file.data ? file.data.byteLength : file.size); });
+    if (room <= node.contents.length)
+      return;
+    var grown = new Uint8Array(room);
+    grown.set(node.contents.subarray(0, node.usedBytes));
+    node.contents = grown;
   }
 
   // Runs one of the tool's commands. Its exit status and its output lines.
@@ -76,8 +112,8 @@ var PackwrightEngine = (function () {
 
   // Lists, verifies and reads the texts of one setup.
   async function openSetup(job) {
-    var lines = [];
-    var module = await startModule(lines);
+    var module = await takeModule();
+    var lines = module.outputLines;
     var path = await putSetup(module, job.file);
     var list = runCommand(module, lines, ['list', '--json', path]);
     var verify = runCommand(module, lines, ['verify', path]);
@@ -91,8 +127,8 @@ var PackwrightEngine = (function () {
 
   // Extracts the named files (all when `names` is empty) with the tool's `extract`.
   async function extractFiles(job) {
-    var lines = [];
-    var module = await startModule(lines);
+    var module = await takeModule();
+    var lines = module.outputLines;
     var path = await putSetup(module, job.file);
     var result = runCommand(module, lines, ['extract', path, '/out'].concat(job.names));
     var files = [];
@@ -108,19 +144,20 @@ var PackwrightEngine = (function () {
   // Writes the bare program and compiles the command file into it, with the picked files in
   // the command file's folder. The setup's bytes only when every record was appended.
   async function makeSetup(job) {
-    var lines = [];
-    var module = await startModule(lines);
+    var module = await takeModule();
+    var lines = module.outputLines;
     var FS = module.FS;
     FS.mkdir('/make');
     FS.mkdir('/make/files');
-    for (var i = 0; i < job.files.length; ++i)
-      await putFile(module, '/make/files/' + job.files[i].name, job.files[i]);
+    await putFiles(module, '/make/files', job.files);
     if (job.commandFile)
       await putFile(module, '/make/commands.txt', job.commandFile);
     else
       FS.writeFile('/make/commands.txt', job.commandText);
     FS.chdir('/make/files');
     var made = runCommand(module, lines, ['new', '/make/setup.exe']);
+    if (made.status === 0)
+      reserve(FS, '/make/setup.exe', job.files);
     var all = made.lines;
     var compiled = made;
     if (made.status === 0) {
@@ -133,8 +170,8 @@ var PackwrightEngine = (function () {
 
   // The builder's "Add File" for each file in turn; the setup's bytes only when all were added.
   async function addFiles(job) {
-    var lines = [];
-    var module = await startModule(lines);
+    var module = await takeModule();
+    var lines = module.outputLines;
     var FS = module.FS;
     FS.mkdir('/add');
     FS.mkdir('/add/files');
@@ -142,9 +179,9 @@ var PackwrightEngine = (function () {
     await putFile(module, path, job.setup);
     var all = [];
     var failed = false;
+    await putFiles(module, '/add/files', job.files);
     for (var i = 0; i < job.files.length && !failed; ++i) {
       var filePath = '/add/files/' + job.files[i].name;
-      await putFile(module, filePath, job.files[i]);
       lines.length = 0;
       failed = module.ccall('WebAddFile', 'number', ['string', 'string'], [path, filePath]) !== 0;
       all = all.concat(lines);
@@ -161,14 +198,26 @@ var PackwrightEngine = (function () {
       return await jobs[job.kind](job);
     } catch (e) {
       return { error: String(e && e.message ? e.message : e) };
+    } finally {
+      spare = startModule();
+      spare.catch(function () { spare = null; });
     }
   }
 
-  return { run: run };
+  // Makes the first job's module ready ahead of it.
+  function prepare() {
+    if (!spare) {
+      spare = startModule();
+      spare.catch(function () { spare = null; });
+    }
+  }
+
+  return { run: run, prepare: prepare };
 })();
 
 // In a worker: one job per message, answered with its result (its buffers moved, not copied).
 if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+  PackwrightEngine.prepare();
   self.onmessage = async function (event) {
     var result = await PackwrightEngine.run(event.data.job);
     var buffers = [];

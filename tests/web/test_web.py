@@ -22,9 +22,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(REPO, "tools"))
 import web_server  # noqa: E402
 
-from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -68,20 +66,7 @@ class Run:
         self.server = web_server.make_server(os.path.abspath(options.site), 0, self.requests)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.address = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        browser = webdriver.ChromeOptions()
-        arguments = ["--headless=new", "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--no-first-run", "--disable-default-apps",
-                     "--user-data-dir=" + os.path.join(self.scratch, "profile"), "--window-size=1200,1000"]
-        if os.geteuid() == 0:
-            arguments.append("--no-sandbox")
-        for argument in arguments:
-            browser.add_argument(argument)
-        browser.add_experimental_option("prefs", {
-            "download.default_directory": self.downloads, "download.prompt_for_download": False,
-            "profile.default_content_setting_values.automatic_downloads": 1})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=browser)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                    {"behavior": "allow", "downloadPath": self.downloads})
+        self.driver = web_server.start_chromium(os.path.join(self.scratch, "profile"), self.downloads)
 
     def close(self):
         self.driver.quit()
@@ -170,9 +155,18 @@ class Run:
         return files
 
     def screenshot(self, name):
-        if self.options.screenshots:
-            os.makedirs(self.options.screenshots, exist_ok=True)
+        """The whole page, as tall as it is, into the screenshots folder."""
+        if not self.options.screenshots:
+            return
+        os.makedirs(self.options.screenshots, exist_ok=True)
+        size = self.driver.get_window_size()
+        height = self.driver.execute_script("return document.documentElement.scrollHeight;")
+        self.driver.set_window_size(size["width"], height + size["height"] - self.driver.execute_script(
+            "return window.innerHeight;"))
+        try:
             self.driver.save_screenshot(os.path.join(self.options.screenshots, name + ".png"))
+        finally:
+            self.driver.set_window_size(size["width"], size["height"])
 
     # --- the native tool and fixtures -----------------------------------------------------
 
@@ -366,6 +360,9 @@ def test_make_setup_is_byte_for_byte_the_tools(run):
     expected = run.compiled(run.folder("make-native"),
                             "~LICENSE\n%s\n~INFORMATION\n%s\n~ADD\nhello-v1.prc\nToDoDB.pdb\n" % (licence, information))
     check_equal(made, read_bytes(expected), "made setup")
+    # Made again from the same picks: the files' bytes went to the engine the first time.
+    run.element("make-button").click()
+    check_equal(run.take_downloads(["setup.exe"])["setup.exe"], made, "setup made a second time")
     lines = run.output_lines("make-output")
     check_equal(lines[-1], "setup.exe: %.1f KiB (%d bytes)." % (len(made) / 1024, len(made)), "size line")
     check("hello-v1.prc (added)" in lines and "Success : Command file processed" in lines, "report %r" % lines)
