@@ -3,7 +3,7 @@
 this machine: making a setup of 100 files of 4–64 KiB (from the click on "Make setup.exe"
 to the downloaded file's last byte, against `packwright new` and `compile` of the same
 files), opening a 200 MiB setup (from the pick to the shown listing, verify included), and
-the browser's peak memory while it opens and adds to that setup. Writes its part of
+the browser's peak memory (proportional set size) while it opens and adds to that setup. Writes its part of
 docs/benchmarks.md. Run by tools/bench.sh --web.
 
     bench_web.py --site build/web/site --native PACKWRIGHT [--runs N] [--output FILE] [--smoke]
@@ -66,6 +66,17 @@ def native_make(native, folder):
         return seconds, f.read()
 
 
+def proportional_size(pid):
+    """The process's proportional set size in bytes: its resident memory, each page shared
+    with other processes counted in part (Chromium hands large blobs between its processes
+    in shared memory, which the resident sizes of both would count whole)."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
 class Browser:
     def __init__(self, site, scratch):
         self.scratch = scratch
@@ -100,7 +111,8 @@ class Browser:
             name) / 1000
 
     def rss(self):
-        """Resident bytes of the browser's processes (chromedriver's descendants)."""
+        """Resident bytes of the browser's processes (chromedriver's descendants), memory
+        that several of them share counted once."""
         pid = self.driver.service.process.pid
         total, stack = 0, [pid]
         while stack:
@@ -111,8 +123,7 @@ class Browser:
                     with open("/proc/%d/task/%s/children" % (current, task)) as f:
                         stack += [int(c) for c in f.read().split()]
                 if current != pid:
-                    with open("/proc/%d/statm" % current) as f:
-                        total += int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+                    total += proportional_size(current)
             except (OSError, ValueError):
                 pass
         return total
@@ -238,7 +249,7 @@ def report(figures, options):
     size = figures["large"]
     ratio = statistics.median(figures["page"]) / statistics.median(figures["native"])
     open_median = statistics.median(figures["open"])
-    lines = ["Run of tools/bench.sh --web on %s, %d runs after one warm-up; Chromium %s, headless." % (
+    lines = ["Run of tools/bench.sh --web on %s, %d runs after one warm-up; %s, headless." % (
         time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), figures["runs"], chromium_version()), "",
         "| figure | median | min | max |", "|---|---|---|---|"]
     for title, key in (("native tool: `new` + `compile`, 100 files of 4–64 KiB", "native"),

@@ -89,8 +89,10 @@
     if (extra) pre.appendChild(element('span', extra + '\n', 'note'));
   }
 
+  // Offers `bytes` for download as `name`; the Blob that holds them now.
   function download(bytes, name) {
-    var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    var blob = new Blob([bytes], { type: 'application/octet-stream' });
+    var url = URL.createObjectURL(blob);
     var link = element('a');
     link.href = url;
     link.download = name;
@@ -98,6 +100,7 @@
     link.click();
     link.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    return blob;
   }
 
   async function runJob(job, busyText, transfer) {
@@ -150,7 +153,7 @@
       row.appendChild(element('td', String(record.index)));
       row.appendChild(element('td', record.type_name));
       row.appendChild(element('td', shownName(record.name), 'name'));
-      row.appendChild(element('td', formatSize(record.length)));
+      row.appendChild(element('td', formatSize(record.length), 'size'));
       row.appendChild(element('td', palmWords(record)));
       row.appendChild(element('td', checksumWords(record.checksum)));
       var cell = element('td');
@@ -172,6 +175,13 @@
     if (refusal) { setStatus(refusal); return; }
     var result = await runJob({ kind: 'open', file: file }, 'Reading ' + file.name + '…');
     if (result.error) return;
+    showSetup(file, result);
+    // How long the pick took to become a listing, for the benchmark (tools/bench_web.py).
+    performance.measure('open', 'open-start');
+  }
+
+  // Shows what the engine found in `file`: its listing, verify's lines and its texts.
+  function showSetup(file, result) {
     openedFile = file;
     $('setup-view').hidden = false;
     $('setup-title').textContent = file.name;
@@ -195,8 +205,6 @@
     $('extract-output').hidden = true;
     $('add-output').hidden = true;
     $('save-all').disabled = !listing.records.some(function (r) { return r.type === 4; });
-    // How long the pick took to become a listing, for the benchmark (tools/bench_web.py).
-    performance.measure('open', 'open-start');
   }
 
   async function saveFiles(names) {
@@ -218,11 +226,13 @@
       showLines($('add-output'), result.lines, 'Nothing was saved: the setup is as it was.');
       return;
     }
-    download(result.setup, name);
+    // From here on the setup is the download's own bytes, not a further copy of them.
+    var saved = new File([download(result.setup, name)], name);
+    result.setup = null;
     addFiles = [];
     $('add-files').value = '';
     $('add-button').disabled = true;
-    await openSetup(new File([result.setup], name));
+    showSetup(saved, result);
     showLines($('add-output'), result.lines, 'Saved as ' + name + '.');
   }
 

@@ -65,31 +65,72 @@ var PackwrightEngine = (function () {
 
   // Puts a setup to read into the folder the commands run in, so that their output names it
   // as the user knows it. The name to give them.
-  async function putSetup(module, file) {
+  // `room` bytes are kept for records to be added, when given.
+  async function putSetup(module, file, room) {
     module.FS.mkdir('/in');
     module.FS.chdir('/in');
-    await putFile(module, '/in/' + file.name, file);
+    if (room)
+      await putGrowingFile(module, '/in/' + file.name, file, room);
+    else
+      await putFile(module, '/in/' + file.name, file);
     // A name that starts with '-' would be read as an option.
     return file.name.charAt(0) === '-' ? './' + file.name : file.name;
   }
 
-  // Gives the setup at `path` room for the records of `files` before they are appended.
   // The memory file system grows a file by an eighth at a time once past 1 MiB, copying it
-  // each time: for 100 small files, a third of the compile's time in Chromium (28 ms to 18).
-  // Its file nodes keep the bytes in `contents` and their count in `usedBytes`; should that
-  // ever differ, the file just grows as before.
-  function reserve(FS, path, files) {
+  // each time: for 100 small files a third of the compile's time in Chromium (28 ms to 18),
+  // and for a 200 MiB setup a second copy of it. So a setup gets room for its new records
+  // before they are appended, and is handed back without a copy. The file system's nodes
+  // keep their bytes in `contents` and the count in `usedBytes`; should that ever differ,
+  // files just grow and are read back as before.
+  function memoryNode(FS, path) {
     var node = FS.lookupPath(path).node;
-    if (!(node.contents instanceof Uint8Array) || typeof node.usedBytes !== 'number')
-      return;
-    var room = node.usedBytes;
-    // Each file's bytes, and more than a record's header beside them.
+    return node.contents instanceof Uint8Array && typeof node.usedBytes === 'number' ? node : null;
+  }
+
+  // Room for the records of `files`: their bytes, and more than a record's header each.
+  function roomFor(files) {
+    var room = 0;
     files.forEach(function (file) { room += 1024 + (file.data ? file.data.byteLength : file.size); });
-    if (room <= node.contents.length)
+    return room;
+  }
+
+  // Gives the file at `path` `room` bytes to grow into.
+  function reserve(FS, path, room) {
+    var node = memoryNode(FS, path);
+    if (!node || node.usedBytes + room <= node.contents.length)
       return;
-    var grown = new Uint8Array(room);
+    var grown = new Uint8Array(node.usedBytes + room);
     grown.set(node.contents.subarray(0, node.usedBytes));
     node.contents = grown;
+  }
+
+  // Puts a picked setup at `path` with `room` bytes to grow into, read piece by piece
+  // straight into its place, so that it is held once.
+  async function putGrowingFile(module, path, file, room) {
+    var bytes = new Uint8Array(file.size + room);
+    var reader = file.stream().getReader();
+    var length = 0;
+    for (;;) {
+      var piece = await reader.read();
+      if (piece.done) break;
+      if (length + piece.value.length > bytes.length)
+        throw new Error(file.name + ' changed while it was read');
+      bytes.set(piece.value, length);
+      length += piece.value.length;
+    }
+    module.FS.writeFile(path, bytes.subarray(0, length), { canOwn: true });
+    var node = memoryNode(module.FS, path);
+    if (node && node.contents.buffer === bytes.buffer)
+      node.contents = bytes;
+  }
+
+  // The bytes of the file at `path`, taken out of the module (which is not used again).
+  function takeResult(module, path) {
+    var node = memoryNode(module.FS, path);
+    var bytes = node ? node.contents.subarray(0, node.usedBytes) : module.FS.readFile(path);
+    module.FS.unlink(path);
+    return bytes;
   }
 
   // Runs one of the tool's commands. Its exit status and its output lines.
@@ -104,17 +145,16 @@ var PackwrightEngine = (function () {
       .map(function (l) { return l.text; }).join('\n');
   }
 
-  function readResult(module, path) {
-    var bytes = module.FS.readFile(path);
-    module.FS.unlink(path);
-    return bytes;
-  }
 
   // Lists, verifies and reads the texts of one setup.
   async function openSetup(job) {
     var module = await takeModule();
+    return describeSetup(module, await putSetup(module, job.file));
+  }
+
+  // What `list`, `verify` and the texts say of the setup at `path`.
+  function describeSetup(module, path) {
     var lines = module.outputLines;
-    var path = await putSetup(module, job.file);
     var list = runCommand(module, lines, ['list', '--json', path]);
     var verify = runCommand(module, lines, ['verify', path]);
     lines.length = 0;
@@ -136,7 +176,7 @@ var PackwrightEngine = (function () {
     try { names = module.FS.readdir('/out'); } catch (e) { names = []; }
     names.forEach(function (name) {
       if (name !== '.' && name !== '..')
-        files.push({ name: name, bytes: readResult(module, '/out/' + name) });
+        files.push({ name: name, bytes: takeResult(module, '/out/' + name) });
     });
     return { status: result.status, lines: result.lines, files: files };
   }
@@ -157,7 +197,7 @@ var PackwrightEngine = (function () {
     FS.chdir('/make/files');
     var made = runCommand(module, lines, ['new', '/make/setup.exe']);
     if (made.status === 0)
-      reserve(FS, '/make/setup.exe', job.files);
+      reserve(FS, '/make/setup.exe', roomFor(job.files));
     var all = made.lines;
     var compiled = made;
     if (made.status === 0) {
@@ -165,18 +205,18 @@ var PackwrightEngine = (function () {
       all = all.concat(compiled.lines);
     }
     var ok = made.status === 0 && compiled.status === 0;
-    return { status: ok ? 0 : 1, lines: all, setup: ok ? readResult(module, '/make/setup.exe') : null };
+    return { status: ok ? 0 : 1, lines: all, setup: ok ? takeResult(module, '/make/setup.exe') : null };
   }
 
-  // The builder's "Add File" for each file in turn; the setup's bytes only when all were added.
+  // The builder's "Add File" for each file in turn; the setup's bytes, and what the tool
+  // says of it, only when all were added.
   async function addFiles(job) {
     var module = await takeModule();
     var lines = module.outputLines;
     var FS = module.FS;
+    var path = await putSetup(module, job.setup, roomFor(job.files));
     FS.mkdir('/add');
     FS.mkdir('/add/files');
-    var path = '/add/' + job.setup.name;
-    await putFile(module, path, job.setup);
     var all = [];
     var failed = false;
     await putFiles(module, '/add/files', job.files);
@@ -186,7 +226,14 @@ var PackwrightEngine = (function () {
       failed = module.ccall('WebAddFile', 'number', ['string', 'string'], [path, filePath]) !== 0;
       all = all.concat(lines);
     }
-    return { status: failed ? 1 : 0, lines: all, setup: failed ? null : readResult(module, path) };
+    if (failed)
+      return { status: 1, lines: all, setup: null };
+    // The grown setup described here, where it already is, rather than read in again.
+    var described = describeSetup(module, path);
+    described.status = 0;
+    described.lines = all;
+    described.setup = takeResult(module, path);
+    return described;
   }
 
   var jobs = { open: openSetup, extract: extractFiles, make: makeSetup, add: addFiles };
