@@ -6,7 +6,7 @@ files), opening a 200 MiB setup (from the pick to the shown listing, verify incl
 the browser's peak memory (proportional set size) while it opens and adds to that setup. Writes its part of
 docs/benchmarks.md. Run by tools/bench.sh --web.
 
-    bench_web.py --site build/web/site --native PACKWRIGHT [--runs N] [--output FILE] [--smoke]
+    python3 -m tools.bench_web --site build/web/site --native PACKWRIGHT [--runs N] [--output FILE] [--smoke]
 """
 import argparse
 import os
@@ -20,10 +20,9 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import web_server  # noqa: E402
+from selenium.webdriver.common.by import By
 
-from selenium.webdriver.common.by import By  # noqa: E402
+from tools import web_server
 
 BEGIN_MARK = "<!-- bench_web.py: generated from here -->"
 END_MARK = "<!-- bench_web.py: generated up to here -->"

@@ -88,7 +88,7 @@ count_plain "$results/gui.log"
 
 echo "== the browser page in headless Chromium (the core as WebAssembly, driven through Selenium)"
 { tools/web.sh --build-only >/dev/null &&
-  timeout 900 /usr/bin/python3 tests/web/test_web.py --site build/web/site --single build/web/packwright.html \
+  timeout 900 /usr/bin/python3 -m tests.web.test_web --site build/web/site --single build/web/packwright.html \
       --tool build/host/cli/packwright --screenshots build/screenshots; } 2>&1 | tee "$results/web.log"
 count_plain "$results/web.log"
 

@@ -3,54 +3,31 @@ uses it: files picked, buttons pressed, downloads read back. The page's answers 
 against the native packwright tool's for the same files, byte for byte where bytes come
 out. Runs the served page and the single file opened from the disk.
 
-    /usr/bin/python3 tests/web/test_web.py --site build/web/site --single build/web/packwright.html
+    /usr/bin/python3 -m tests.web.test_web --site build/web/site --single build/web/packwright.html
         --tool build/host/cli/packwright [--screenshots DIR] [-k WORD]
 """
 import argparse
-import glob
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import traceback
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(REPO, "tools"))
-import web_server  # noqa: E402
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
-from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+from tests.support.checks import FIXTURES as PALM, REPO, Failure, check, check_equal, read_bytes, write_bytes
+from tests.support.runner import collect_tests, run_tests
+from tests.support.setup_format import REC_FILE, STUB_LENGTH, record
+from tools import web_server
 
-PALM = os.path.join(REPO, "tests", "data", "palm")
-STUB_LENGTH = 102400
 HOSTILE = "<img src=x onerror=alert(1)>"
 # What the page may ask its server for: its own files and nothing else.
 OWN_FILES = {"/", "/index.html", "/app.js", "/engine.js", "/style.css", "/favicon.ico",
              "/packwright_web.js", "/packwright_web.wasm"}
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_equal(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Run:
@@ -206,12 +183,6 @@ def example_setup(run, folder_name="example"):
     return run.compiled(run.folder(folder_name), EXAMPLE)
 
 
-def record_bytes(name, data, record_type=4):
-    """A record without a checksum, as setups written before checksums are: the name, the
-    length, the type and two zero fields, then the data."""
-    return name.encode("cp1252").ljust(256, b"\0") + struct.pack("<iiII", len(data), record_type, 0, 0) + data
-
-
 # --- tests ------------------------------------------------------------------------------
 
 def test_open_real_setup_shows_what_the_tool_shows(run):
@@ -272,8 +243,7 @@ def test_damaged_setups_show_the_tools_verdicts(run):
     run.load()
     for name, data in damaged_setups(run):
         path = os.path.join(folder, name)
-        with open(path, "wb") as f:
-            f.write(data)
+        write_bytes(path, data)
         run.open_setup(path)
         status, out, err = run.native(folder, "verify", name)
         check(status != 0, "the native verify passes %s" % name)
@@ -326,8 +296,7 @@ def test_signed_setup_listed_and_added_to_as_the_builder_does(run):
     # ... and by the native tool, from a command file that adds the same file.
     expected_folder = run.folder("signed-native")
     expected = os.path.join(expected_folder, "setup.exe")
-    with open(expected, "wb") as f:
-        f.write(signed_bytes)
+    write_bytes(expected, signed_bytes)
     shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), expected_folder)
     with open(os.path.join(expected_folder, "add.txt"), "w") as f:
         f.write("~ADD\nToDoDB.pdb\n")
@@ -405,8 +374,8 @@ def test_hostile_names_are_shown_as_text(run):
     palm = bytearray(read_bytes(os.path.join(PALM, "ToDoDB.pdb")))
     palm[0:32] = HOSTILE[:31].encode().ljust(32, b"\0")
     path = os.path.join(folder, "hostile.exe")
-    with open(path, "wb") as f:
-        f.write(read_bytes(example_setup(run, "hostile-source"))[:STUB_LENGTH] + record_bytes(HOSTILE, bytes(palm)))
+    write_bytes(path, read_bytes(example_setup(run, "hostile-source"))[:STUB_LENGTH] +
+                record(REC_FILE, HOSTILE, bytes(palm), checksum=False))
     run.load()
     run.open_setup(path)
     row = run.rows()[0]
@@ -497,35 +466,22 @@ def main():
     parser.add_argument("--screenshots")
     parser.add_argument("-k", dest="only")
     options = parser.parse_args()
-    tests = [(name, value) for name, value in globals().items()
-             if name.startswith("test_") and (not options.only or options.only in name)]
-    passed = failed = 0
+    tests = collect_tests([sys.modules[__name__]], options.only)
     try:
         run = Run(options)
     except Exception as error:  # no browser: every test fails, and says why
-        for name, _ in tests:
-            print("FAIL %s: the browser did not start: %s" % (name, error), flush=True)
-        print("0 passed, %d failed" % len(tests))
-        return 1
+        return run_tests(tests, None, "the browser did not start: %s" % error)
+
+    def run_one(test):
+        try:
+            test(run)
+        finally:
+            for name in os.listdir(run.downloads):
+                os.remove(os.path.join(run.downloads, name))
     try:
-        for name, test in tests:
-            try:
-                test(run)
-                print("PASS %s" % name, flush=True)
-                passed += 1
-            except Failure as error:
-                print("FAIL %s: %s" % (name, error), flush=True)
-                failed += 1
-            except Exception:
-                print("FAIL %s: %s" % (name, traceback.format_exc().strip().splitlines()[-1]), flush=True)
-                failed += 1
-            finally:
-                for name in os.listdir(run.downloads):
-                    os.remove(os.path.join(run.downloads, name))
+        return run_tests(tests, run_one)
     finally:
         run.close()
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
 
 
 if __name__ == "__main__":
