@@ -1,6 +1,6 @@
 /* extract.cpp: walks the setup's payload once more and acts on each record in order:
    information texts are shown where they stand, picked files are written into the install
-   folder. The walk rule is scan.cpp's; the dialogs are ui/'s. */
+   folder. The walk rule is scan.cpp's; how a text is shown is the caller's. */
 #include "installer/extract.h"
 
 #include <stdlib.h>
@@ -10,7 +10,6 @@
 #include "payload/record_text.h"
 #include "payload/scan.h"
 #include "text/message_log.h"
-#include "ui/dialogs.h"
 
 enum { OUTCOME_LINE_SIZE = 300 };
 
@@ -25,50 +24,61 @@ static void LogOutcome(const char *prefix, const char *name, const char *suffix)
     LogMessage(line);
 }
 
-// Installs one picked file record and logs its outcome.
-static void InstallFile(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                        const char *installFolder)
+// Installs one picked file record and logs its outcome. 0 when installed, else -1.
+static int InstallFile(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                       const char *installFolder)
 {
-    if (InstallFileRecord(payload, offset, header, installFolder) == 0)
+    if (InstallFileRecord(payload, offset, header, installFolder) == 0) {
         LogOutcome("", header->name, " (installed)");
-    else
-        LogOutcome("Could not install file: ", header->name, "");
+        return 0;
+    }
+    LogOutcome("Could not install file: ", header->name, "");
+    return -1;
 }
 
 // Shows an information text. 1 when the user closed it without OK (the run is interrupted).
-static int ShowInformation(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+static int ShowInformation(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                           ShowTextCall showText)
 {
     char *text = LoadRecordText(payload, offset, header);
     if (!text)
         return 0;
-    int interrupted = ShowMessageDialog(text, header->type) == 1;
+    int interrupted = showText(text, header->type) == 1;
     free(text);
     return interrupted;
 }
 
-int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count)
+int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
+                   ShowTextCall showText)
 {
     SetupPayload payload;
     if (OpenPayload(setup, &payload) != 0) {
         LogMessage("Error in setup file.");
-        return 0;
+        return -1;
     }
+    int result = 0;
     int ordinal = 0;
     SetupRecordHeader header;
     for (long long offset = STUB_LENGTH; offset >= 0 && ReadRecordHeader(&payload, offset, &header) == 0;
          offset = NextRecordOffset(offset, &header)) {
         int interrupted = 0;
         if (header.type == REC_INFORMATION) {
-            interrupted = ShowInformation(&payload, offset, &header);
+            interrupted = ShowInformation(&payload, offset, &header, showText);
         } else if (header.type == REC_FILE) {
             if (ordinal < count && files->entries[ordinal].selected == 1)
-                InstallFile(&payload, offset, &header, installFolder);
+                result |= InstallFile(&payload, offset, &header, installFolder);
             ++ordinal;
         }
         if (interrupted) {
             LogMessage("Installation interrupted");
-            break;
+            return -1;
         }
     }
-    return 0;
+    // A header the scan read but this walk could not leaves picked files behind it unwritten.
+    for (; ordinal < count; ++ordinal)
+        if (files->entries[ordinal].selected == 1) {
+            LogOutcome("Could not install file: ", files->entries[ordinal].name, "");
+            result = -1;
+        }
+    return result;
 }

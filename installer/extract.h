@@ -6,8 +6,15 @@
 #include "payload/setup_format.h"
 #include "platform/host.h"
 
-// Walks the payload of the open setup; `installFolder` ends with a separator. Always 0; the
-// outcome of each file goes to the message log ("Error in setup file." when `setup` is null).
-int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count);
+// Shows a licence (MODE_LICENSE) or an information text (MODE_NOTICE) as ShowMessageDialog
+// does: 0 for "&Agree" or OK, 1 for declined or closed.
+typedef int (*ShowTextCall)(const char *text, int mode);
+
+// Walks the payload of the open setup; `installFolder` ends with a separator. Information
+// texts go to showText. The outcome of each file goes to the message log ("Error in setup
+// file." when `setup` is null). 0 when every picked file was installed; -1 when one was
+// not, the setup could not be read, or the user stopped the walk.
+int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
+                   ShowTextCall showText);
 
 #endif

@@ -1,11 +1,10 @@
 /* palm_users.cpp: the choice of a Palm Desktop user. Where the users come from is the
-   PalmUserSource's business (palm_desktop_win32.cpp); the list itself is a dialog's. */
+   PalmUserSource's business (palm_desktop_win32.cpp); who picks one is the caller's. */
 #include "installer/palm_users.h"
 
 #include <string.h>
 
 #include "platform/host.h"
-#include "ui/dialogs.h"
 
 // Asks the source for the user's folder. 0 when every call answered in full and the folder
 // is absolute: an empty or relative one would put the files wherever the setup happens to
@@ -20,12 +19,12 @@ static int FindUserFolder(const PalmUserSource *source, int index, char *directo
     return HostIsAbsolutePath(directory) ? 0 : -1;
 }
 
-int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize)
+int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize)
 {
     if (source->count() <= 0)
         return -1;
     const UserNames names = { source->count, source->name };
-    int index = RunUsersDialog(&names);
+    int index = pick(&names);
     if (index < 0)
         return -1;
     if (FindUserFolder(source, index, directory, dirSize) != 0) {

@@ -23,10 +23,13 @@ struct PalmUserSource {
 // unusable (missing, empty, not a string, too long).
 int LocatePalmDesktop(PalmUserSource *source);
 
-// Lets the user pick one of the source's users and fills `directory` (dirSize bytes)
-// with that user's folder. The index; -1 when there are no users or the user cancelled;
+// Picks one of `users`: the index, or -1 for none. RunUsersDialog asks the user.
+typedef int (*PickUserCall)(const UserNames *users);
+
+// Lets `pick` choose one of the source's users and fills `directory` (dirSize bytes)
+// with that user's folder. The index; -1 when there are no users or none was picked;
 // -2, with `directory` empty, when the chosen user has no usable folder: a call for that
 // user failed, or the folder is empty or not an absolute path.
-int ChoosePalmUser(const PalmUserSource *source, char *directory, int dirSize);
+int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize);
 
 #endif

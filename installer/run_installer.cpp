@@ -1,11 +1,11 @@
 /* run_installer.cpp: a setup's whole run: licence, file choice, Palm Desktop user,
-   extraction, report. Each step may end the run; the exit code tells how far it came. */
+   extraction, report. Each step may end the run; the outcome tells how far it came, and
+   the interactive run turns it into its exit code. */
 #include "installer/run_installer.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "installer/extract.h"
 #include "installer/palm_users.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
@@ -14,19 +14,20 @@
 #include "ui/dialogs.h"
 
 static const char INSTALL_SUBFOLDER[] = "\\install\\";
+static const char PALM_DESKTOP_NOT_FOUND[] = "Could not find Palm Desktop.";
 
-int ShowLicence(HostFile setup, long long offset)
+int ShowLicence(ShowTextCall showText, HostFile setup, long long offset)
 {
     SetupPayload payload;
     if (OpenPayload(setup, &payload) != 0)
-        return 0;
+        return -1;
     SetupRecordHeader header;
     char *text = NULL;
     if (ReadRecordHeader(&payload, offset, &header) == 0)
         text = LoadRecordText(&payload, offset, &header);
     if (!text)
-        return 0;
-    int result = ShowMessageDialog(text, header.type);
+        return -1;
+    int result = showText(text, header.type);
     free(text);
     return result == 0;
 }
@@ -40,52 +41,86 @@ static int AppendInstallFolder(char *directory)
     return 0;
 }
 
-// The steps after the file choice, once Palm Desktop has been found. Returns the exit code.
-static int InstallForPalmUser(const PalmUserSource *users, HostFile setup, const FileList *files,
-                              int count)
+// Writes the picked files into `folder`. INSTALL_DONE or INSTALL_INCOMPLETE.
+static int Extract(const InstallerAnswers *answers, HostFile setup, const FileList *files, int count,
+                   const char *folder)
+{
+    return ExtractPayload(setup, folder, files, count, answers->showText) == 0 ? INSTALL_DONE
+                                                                              : INSTALL_INCOMPLETE;
+}
+
+// The steps after the file choice, once Palm Desktop has been found.
+static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSource *users,
+                              HostFile setup, const FileList *files, int count)
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
-    int chosen = ChoosePalmUser(users, directory, sizeof directory);
-    if (chosen == -1)
-        return 1;
+    int chosen = ChoosePalmUser(users, answers->chooseUser, directory, sizeof directory);
+    if (chosen == -1) {
+        LogMessage("No Palm Desktop user was chosen.");
+        return INSTALL_NO_USER;
+    }
     if (chosen < 0)
         LogMessage("Could not install: the Palm Desktop user's folder could not be found.");
     else if (AppendInstallFolder(directory) != 0)
         LogMessage("Could not install: the Palm Desktop user's folder name is too long.");
     else
-        ExtractPayload(setup, directory, files, count);
-    ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
-    return 1;
+        return Extract(answers, setup, files, count, directory);
+    return INSTALL_INCOMPLETE;
 }
 
 // Everything from the scan to the end, with the file list allocated and the setup open
 // (or null, when it could not be opened again).
-static int InstallFromList(FileList *files, HostFile setup)
+static int InstallFromList(const InstallerAnswers *answers, FileList *files, HostFile setup)
 {
     int count = 0;
     long long licenceOffset = -1;
-    ScanPayload(setup, files, &count, MAX_FILE_ENTRIES, &licenceOffset);
-    if (licenceOffset >= 0 && !ShowLicence(setup, licenceOffset))
-        return 0;
-    if (ChooseFiles(files, count) != 0)
-        return 0;
-    PalmUserSource users;
-    if (LocatePalmDesktop(&users) != 0) {
-        ShowMessageBox(NULL, "Could not find Palm Desktop.", 0);
-        return 0;
+    int listed = ScanPayload(setup, files, &count, MAX_FILE_ENTRIES, &licenceOffset);
+    if (licenceOffset >= 0) {
+        int agreed = ShowLicence(answers->showText, setup, licenceOffset);
+        if (agreed < 0)
+            LogMessage("The licence could not be read.");
+        if (agreed != 1)
+            return agreed < 0 ? INSTALL_DAMAGED : INSTALL_STOPPED;
     }
-    return InstallForPalmUser(&users, setup, files, count);
+    int chosen = answers->chooseFiles(files, count);
+    if (chosen != 0)
+        return chosen < 0 ? INSTALL_DAMAGED : INSTALL_STOPPED;
+    int outcome;
+    PalmUserSource users;
+    // A folder of the caller's own needs no Palm Desktop: the registry is not asked.
+    if (answers->folder) {
+        outcome = Extract(answers, setup, files, count, answers->folder);
+    } else if (LocatePalmDesktop(&users) != 0) {
+        LogMessage(PALM_DESKTOP_NOT_FOUND);
+        return INSTALL_NO_PALM_DESKTOP;
+    } else {
+        outcome = InstallForPalmUser(answers, &users, setup, files, count);
+    }
+    // A list the scan cut short leaves files of the setup uninstalled.
+    return outcome == INSTALL_DONE && listed != 0 ? INSTALL_INCOMPLETE : outcome;
+}
+
+int InstallSetup(const InstallerAnswers *answers)
+{
+    FileList *files = (FileList *)calloc(1, sizeof(FileList));
+    if (!files)
+        return INSTALL_STOPPED;
+    HostFile setup = HostOpenOwnFile();
+    int outcome = InstallFromList(answers, files, setup);
+    if (setup)
+        HostClose(setup);
+    free(files);
+    return outcome;
 }
 
 int RunInstaller(void)
 {
-    FileList *files = (FileList *)calloc(1, sizeof(FileList));
-    if (!files)
-        return 0;
-    HostFile setup = HostOpenOwnFile();
-    int exitCode = InstallFromList(files, setup);
-    if (setup)
-        HostClose(setup);
-    free(files);
-    return exitCode;
+    static const InstallerAnswers dialogs = { ShowMessageDialog, ChooseFiles, RunUsersDialog, NULL };
+    int outcome = InstallSetup(&dialogs);
+    if (outcome == INSTALL_NO_PALM_DESKTOP)
+        ShowMessageBox(NULL, PALM_DESKTOP_NOT_FOUND, 0);
+    // The report closes every run that reached the extraction.
+    if (outcome <= INSTALL_INCOMPLETE)
+        ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
+    return outcome <= INSTALL_INCOMPLETE || outcome == INSTALL_NO_USER;
 }

@@ -1,13 +1,47 @@
-/* run_installer.h: a setup's whole run, from the licence to the report. */
+/* run_installer.h: a setup's whole run, from the licence to the report. The steps are one
+   sequence; who answers its questions (the dialogs, or a script's switches) is a parameter. */
 #ifndef PACKWRIGHT_RUN_INSTALLER_H
 #define PACKWRIGHT_RUN_INSTALLER_H
 
+#include "installer/extract.h"
+#include "installer/palm_users.h"
+#include "payload/setup_format.h"
 #include "platform/host.h"
 
-// Returns the exit code: 0 when the run ends before Palm Desktop's library is loaded, 1 after.
+// What the installer's steps ask of whoever runs them. The interactive run passes the dialogs.
+struct InstallerAnswers {
+    // Shows the licence and the information texts (ShowMessageDialog's part).
+    ShowTextCall showText;
+    // Marks the files to install as ChooseFiles does: 0 picked, 1 cancelled; -2 when a file
+    // asked for is not in the setup.
+    int (*chooseFiles)(FileList *files, int count);
+    // Picks a Palm Desktop user as RunUsersDialog does: the index, or -1 for none.
+    PickUserCall chooseUser;
+    // The folder to write the files into in place of a Palm Desktop user's, ending with a
+    // separator; null to find Palm Desktop and ask for a user.
+    const char *folder;
+};
+
+// How far the steps came, worst last among those that reached the extraction.
+enum InstallOutcome {
+    INSTALL_DONE = 0,             // every picked file installed
+    INSTALL_INCOMPLETE = 1,       // the extraction ran, or was to run, and a file was not installed
+    INSTALL_STOPPED = 2,          // licence declined, choice cancelled, or no memory
+    INSTALL_NO_PALM_DESKTOP = 3,  // Palm Desktop or its library not found
+    INSTALL_NO_USER = 4,          // no users, or none chosen
+    INSTALL_DAMAGED = 5           // the licence cannot be read, or a file asked for is missing
+};
+
+// Runs the steps with the setup that is the running program; their lines go to the log.
+// Returns an InstallOutcome.
+int InstallSetup(const InstallerAnswers *answers);
+
+// The interactive run. Returns the exit code: 0 when it ends before Palm Desktop's library
+// is loaded, 1 after.
 int RunInstaller(void);
 
-// Shows the licence record at `offset`. 1 when the user agreed, 0 when not or not shown.
-int ShowLicence(HostFile setup, long long offset);
+// Shows the licence record at `offset` through showText. 1 when agreed, 0 when declined,
+// -1 when it cannot be loaded.
+int ShowLicence(ShowTextCall showText, HostFile setup, long long offset);
 
 #endif

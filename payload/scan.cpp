@@ -97,7 +97,8 @@ int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long 
         return -1;
     }
     SetupRecordHeader header;
-    for (long long offset = STUB_LENGTH; offset >= 0 && ReadRecordHeader(&payload, offset, &header) == 0;
+    int read = 0;
+    for (long long offset = STUB_LENGTH; offset >= 0 && (read = ReadRecordHeader(&payload, offset, &header)) == 0;
          offset = NextRecordOffset(offset, &header)) {
         if (header.type == REC_LICENSE && *licenceOffset == -1) {
             *licenceOffset = offset;
@@ -105,6 +106,11 @@ int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long 
             memcpy(files->entries[*count].name, header.name, RECORD_NAME_SIZE);
             ++*count;
         }
+    }
+    // A header that could not be read leaves the list short of the files after it.
+    if (read == -2) {
+        LogMessage("Error in setup file.");
+        return -1;
     }
     return 0;
 }

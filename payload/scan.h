@@ -49,7 +49,8 @@ int HasChecksum(const SetupRecordHeader *header);
 
 // Fills files[0..*count) with the names of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and
-// "Error in setup file." logged when `setup` is null.
+// "Error in setup file." logged when `setup` is null or a header could not be read (the
+// list then ends before it).
 int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset);
 
 #endif

@@ -71,6 +71,14 @@ int HostRemoveFile(const char *path);
 // Moves `from` over `to`, replacing a file already there in one step. 0 or -1.
 int HostReplaceFile(const char *from, const char *to);
 
+// From now on, a fault the system would ask about in a window of its own (a drive not
+// ready, a library that is not a program) fails the call instead.
+void HostQuietErrors(void);
+
+// Makes the folder `path` inside an existing one. 0, or -1 when not made (one already there
+// included).
+int HostMakeFolder(const char *path);
+
 }
 
 #endif

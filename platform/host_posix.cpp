@@ -180,3 +180,12 @@ int HostReplaceFile(const char *from, const char *to)
 {
     return rename(from, to) == 0 ? 0 : -1;
 }
+
+void HostQuietErrors(void)
+{
+}
+
+int HostMakeFolder(const char *path)
+{
+    return mkdir(path, 0777) == 0 ? 0 : -1;
+}

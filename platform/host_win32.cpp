@@ -234,3 +234,13 @@ int HostReplaceFile(const char *from, const char *to)
 {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }
+
+void HostQuietErrors(void)
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+int HostMakeFolder(const char *path)
+{
+    return CreateDirectoryA(path, NULL) ? 0 : -1;
+}

@@ -8,6 +8,7 @@
 #include "builder/builder_button.h"
 #include "builder/command_file.h"
 #include "installer/run_installer.h"
+#include "installer/silent_install.h"
 #include "payload/pe_image.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
@@ -89,6 +90,9 @@ int RunProgram(const char *tail)
         HostClose(own);
     ClearMessageLog();
     if (tail[0] != '\0') {
+        // A setup given "/S" installs from its switches, without a window.
+        if (g_runMode == RUN_INSTALLER && IsSilentCommand(tail))
+            return RunSilentInstaller(tail);
         g_runMode = RUN_COMMAND;
         RunCommand(tail);
         ShowMessageDialog(g_messageLog.text, MODE_NOTICE);

@@ -59,8 +59,8 @@ extern int g_fakeHostFailures;
 void FakeHostFailCall(int n);
 
 // Native host only: when set, called with every path that a host call is about to create,
-// change, move or remove (HostOpenUpdate, HostCreateNew, HostReplaceFile's both, HostRemoveFile),
-// so that a test can tell where anything was written.
+// change, move, remove or make (HostOpenUpdate, HostCreateNew, HostReplaceFile's both,
+// HostRemoveFile, HostMakeFolder), so that a test can tell where anything was written.
 extern void (*g_fakeHostWriteWatcher)(const char *path);
 
 #endif

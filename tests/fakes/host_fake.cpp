@@ -47,6 +47,7 @@ int __real_HostSetFileLength(HostFile file, long long length);
 int __real_HostClose(HostFile file);
 int __real_HostRemoveFile(const char *path);
 int __real_HostReplaceFile(const char *from, const char *to);
+int __real_HostMakeFolder(const char *path);
 
 int __wrap_HostOwnPath(char *path, int pathSize)
 {
@@ -141,6 +142,12 @@ int __wrap_HostReplaceFile(const char *from, const char *to)
     WatchWrite(from);
     WatchWrite(to);
     return FailThisCall() ? -1 : __real_HostReplaceFile(from, to);
+}
+
+int __wrap_HostMakeFolder(const char *path)
+{
+    WatchWrite(path);
+    return FailThisCall() ? -1 : __real_HostMakeFolder(path);
 }
 
 }

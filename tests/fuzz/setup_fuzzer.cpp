@@ -178,9 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text;
     bool agreed = !licence || ShownText(payload, end, *licence, &text);
     if (licence)
-        Check(ShowLicence(setup, licenceOffset) == (int)agreed, "licence shown or not against its record");
+        Check(ShowLicence(ShowMessageDialog, setup, licenceOffset) == (agreed ? 1 : -1),
+              "licence shown or not against its record");
     if (agreed)
-        ExtractPayload(setup, (g_install + "/").c_str(), &files, count);
+        ExtractPayload(setup, (g_install + "/").c_str(), &files, count, ShowMessageDialog);
     HostClose(setup);
 
     if (licence && agreed)

@@ -12,6 +12,7 @@
 #include "installer/extract.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/test_support.h"
+#include "ui/dialogs.h"
 
 namespace testing_support {
 
@@ -26,13 +27,14 @@ struct ExtractFixture : ::testing::Test {
         ResetFakeDialogs();
         ClearMessageLog();
     }
-    void Extract(const std::string &payload, std::vector<int> picked, int count)
+    // ExtractPayload's result: 0 when every picked file was installed.
+    int Extract(const std::string &payload, std::vector<int> picked, int count)
     {
         WriteBytes(folder.File("setup.exe"), Stub() + payload);
         for (int index : picked)
             files.entries[index].selected = 1;
         OpenedFile setup(folder.File("setup.exe"));
-        EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, count));
+        return ExtractPayload(setup.file, installFolder.c_str(), &files, count, ShowMessageDialog);
     }
     bool Installed(const std::string &name) { return std::filesystem::exists(installFolder + name); }
     // The names in the install folder, sorted: what was installed, and any file left over.

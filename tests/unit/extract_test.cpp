@@ -15,7 +15,7 @@ static const std::string kPayload = Record(REC_LICENSE, "", "licence") + Record(
 
 TEST_F(ExtractFixture, ShowsInformationAtItsPlaceAndWritesThePickedFiles)
 {
-    Extract(kPayload, { 0, 1 }, 2);
+    EXPECT_EQ(0, Extract(kPayload, { 0, 1 }, 2));
     ASSERT_EQ(2u, g_fakeDialogs.shown.size()) << "the licence is not shown again";
     EXPECT_EQ("info A\r\n", g_fakeDialogs.shown[0].text);
     EXPECT_EQ(MODE_NOTICE, g_fakeDialogs.shown[0].mode);
@@ -28,7 +28,7 @@ TEST_F(ExtractFixture, ShowsInformationAtItsPlaceAndWritesThePickedFiles)
 TEST_F(ExtractFixture, ClosingAnInformationTextWithoutOkInterrupts)
 {
     g_fakeDialogs.messageAnswers = { 0, 1 };
-    Extract(kPayload, { 0, 1 }, 2);
+    EXPECT_EQ(-1, Extract(kPayload, { 0, 1 }, 2)) << "a picked file was left out";
     EXPECT_TRUE(Installed("one.prc"));
     EXPECT_FALSE(Installed("two.pdb"));
     EXPECT_EQ("one.prc (installed)\r\r\nInstallation interrupted\r\r\n", Log());
@@ -36,7 +36,7 @@ TEST_F(ExtractFixture, ClosingAnInformationTextWithoutOkInterrupts)
 
 TEST_F(ExtractFixture, PairsFileRecordsWithListEntriesByPosition)
 {
-    Extract(kPayload, { 1 }, 2);
+    EXPECT_EQ(0, Extract(kPayload, { 1 }, 2)) << "only picked files count";
     EXPECT_FALSE(Installed("one.prc"));
     EXPECT_EQ("TWO", ReadBytes(installFolder + "two.pdb"));
     EXPECT_EQ(2u, g_fakeDialogs.shown.size()) << "texts are shown around files not picked";
@@ -79,7 +79,7 @@ TEST_F(ExtractFixture, ReportsNamesWithControlCodesAsTextAndInstallsUnderTheStor
 
 TEST_F(ExtractFixture, ATruncatedFileRecordIsRemovedNotReportedInstalled)
 {
-    Extract(Record(REC_FILE, "whole.prc", "W") + Header(REC_FILE, "cut.pdb", 100) + "only part", { 0, 1 }, 2);
+    EXPECT_EQ(-1, Extract(Record(REC_FILE, "whole.prc", "W") + Header(REC_FILE, "cut.pdb", 100) + "only part", { 0, 1 }, 2));
     EXPECT_TRUE(Installed("whole.prc"));
     EXPECT_FALSE(Installed("cut.pdb"));
     EXPECT_EQ("whole.prc (installed)\r\r\nCould not install file: cut.pdb\r\r\n", Log());
@@ -88,7 +88,7 @@ TEST_F(ExtractFixture, ATruncatedFileRecordIsRemovedNotReportedInstalled)
 TEST_F(ExtractFixture, AMissingInstallFolderOrOverlongTargetFailsEachFile)
 {
     installFolder = folder.File("absent") + "/";
-    Extract(Record(REC_FILE, "a.prc", "A") + Record(REC_FILE, std::string(250, 'n'), "N"), { 0, 1 }, 2);
+    EXPECT_EQ(-1, Extract(Record(REC_FILE, "a.prc", "A") + Record(REC_FILE, std::string(250, 'n'), "N"), { 0, 1 }, 2));
     EXPECT_EQ("Could not install file: a.prc\r\r\nCould not install file: " + std::string(250, 'n') + "\r\r\n", Log());
 }
 
@@ -96,7 +96,7 @@ TEST_F(ExtractFixture, AnUnreadableSetupInstallsNothing)
 {
     ClearMessageLog();
     OpenedFile setup(folder.File("missing.exe"));
-    EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, 0));
+    EXPECT_EQ(-1, ExtractPayload(setup.file, installFolder.c_str(), &files, 0, ShowMessageDialog));
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
 }
 

@@ -4,6 +4,7 @@
 
 #include "installer/palm_users.h"
 #include "tests/fakes/fakes.h"
+#include "ui/dialogs.h"
 
 // A folder that is absolute on the host the tests run on ("C:\...\Temp\" under Wine).
 static std::string Absolute(const std::string &name)
@@ -41,7 +42,7 @@ TEST(ChoosePalmUser, ReturnsTheChosenIndexAndThatUsersDirectory)
         PalmUserSource source;
         ASSERT_EQ(0, LocatePalmDesktop(&source));
         char directory[PALM_DIRECTORY_SIZE] = { 0 };
-        EXPECT_EQ(c.result, ChoosePalmUser(&source, directory, sizeof directory)) << c.what;
+        EXPECT_EQ(c.result, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory)) << c.what;
         EXPECT_EQ(c.directory, directory) << c.what;
         EXPECT_EQ(c.dialogRuns, g_fakeDialogs.usersDialogRuns) << c.what;
         EXPECT_EQ(c.directoryQueries, g_fakePalmDesktop.directoryQueries.size()) << c.what;
@@ -78,7 +79,7 @@ TEST(ChoosePalmUser, UsesAFolderOnlyWhenEveryCallSucceededAndItIsAbsolute)
         ASSERT_EQ(0, LocatePalmDesktop(&source));
         char directory[PALM_DIRECTORY_SIZE];
         memset(directory, 'x', sizeof directory);
-        EXPECT_EQ(c.result, ChoosePalmUser(&source, directory, sizeof directory)) << c.what;
+        EXPECT_EQ(c.result, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory)) << c.what;
         EXPECT_EQ(std::string(sizeof directory, '\0'), std::string(directory, sizeof directory)) << c.what;
         EXPECT_EQ(c.directoryQueries, g_fakePalmDesktop.directoryQueries.size()) << c.what;
     }

@@ -5,6 +5,7 @@
 #include "payload/scan.h"
 #include "tests/unit/install_checks.h"
 #include "tests/unit/native/failure_sweep.h"
+#include "ui/dialogs.h"
 
 using namespace testing_support;
 
@@ -33,13 +34,22 @@ TEST(ExtractPayloadFailure, EveryFailingHostCallLeavesOnlyTrueReportsAndWholeFil
             scene.Prepare(waiting);
             ResetFakeDialogs();
         },
-        [&] { return ExtractPayload(setup.file, scene.install.c_str(), files.get(), count); },
-        [&](int n, int, bool fired) {
+        [&] { return ExtractPayload(setup.file, scene.install.c_str(), files.get(), count, ShowMessageDialog); },
+        [&](int n, int result, bool fired) {
             failures += fired;
             Files expected = waiting;
-            for (const auto &record : records)
-                if (Log().find(record.first + " (installed)\r\r\n") != std::string::npos)
+            int installed = 0;
+            for (const auto &record : records) {
+                bool done = Log().find(record.first + " (installed)\r\r\n") != std::string::npos;
+                // Every picked file has its line, whichever call failed.
+                EXPECT_TRUE(done || Log().find("Could not install file: " + record.first + "\r\r\n") != std::string::npos ||
+                            Log() == "Error in setup file.\r\r\n")
+                    << record.first << ", call " << n << ": " << Log();
+                if (done)
                     expected[record.first] = record.second;
+                installed += done;
+            }
+            EXPECT_EQ(installed == 3 ? 0 : -1, result) << "call " << n;
             // Nothing partial, no temporary file; two.pdb keeps its bytes unless replaced whole.
             Files contents = scene.Contents();
             EXPECT_EQ(expected.size(), contents.size()) << "call " << n;
