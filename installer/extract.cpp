@@ -13,8 +13,7 @@
 
 enum { OUTCOME_LINE_SIZE = 300 };
 
-// Logs `prefix` + name + `suffix` as one entry.
-static void LogOutcome(const char *prefix, const char *name, const char *suffix)
+void LogOutcome(const char *prefix, const char *name, const char *suffix)
 {
     char line[OUTCOME_LINE_SIZE];
     line[0] = '\0';

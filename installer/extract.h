@@ -10,6 +10,9 @@
 // does: 0 for "&Agree" or OK, 1 for declined or closed.
 typedef int (*ShowTextCall)(const char *text, int mode);
 
+// Logs `prefix` + name + `suffix` as one entry of the message log, cut to 299 characters.
+void LogOutcome(const char *prefix, const char *name, const char *suffix);
+
 // Walks the payload of the open setup; `installFolder` ends with a separator. Information
 // texts go to showText. The outcome of each file goes to the message log ("Error in setup
 // file." when `setup` is null). 0 when every picked file was installed; -1 when one was

@@ -6,14 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "installer/extract.h"
 #include "installer/palm_users.h"
 #include "installer/run_installer.h"
 #include "payload/file_replace.h"
 #include "text/message_log.h"
 #include "text/shown_text.h"
-#include "text/tokens.h"
-
-enum { FAULT_LINE_SIZE = 300 };
 
 static const char *const switchNames[SWITCH_COUNT] = { "/user=", "/files=", "/d=", "/log=" };
 // The exit code of each InstallOutcome: stopping short happens here only without memory.
@@ -26,8 +24,8 @@ static int g_logIncomplete;
 
 int IsSilentCommand(const char *tail)
 {
-    int pos = 0;
-    return NextToken(tail, &pos) == 2 && tail[pos] == '/' && (tail[pos + 1] | 0x20) == 's';
+    // A tail starts with a byte above 32 (CommandLineTail), and a word ends at one of 32 or less.
+    return tail[0] == '/' && (tail[1] | 0x20) == 's' && (unsigned char)tail[2] <= ' ';
 }
 
 static char UpperAscii(char c)
@@ -143,16 +141,6 @@ static int AnswerText(const char *text, int mode)
     return 0;
 }
 
-// Logs `prefix` followed by `word`, as one line.
-static void LogWithWord(const char *prefix, const char *word)
-{
-    char line[FAULT_LINE_SIZE];
-    line[0] = '\0';
-    strncat(line, prefix, sizeof line - 1);
-    strncat(line, word, sizeof line - strlen(line) - 1);
-    LogMessage(line);
-}
-
 // Picks the files /FILES= names, each in any case, or every file without it.
 static int PickNamedFiles(FileList *files, int count)
 {
@@ -168,7 +156,7 @@ static int PickNamedFiles(FileList *files, int count)
             if (SameFileName(files->entries[i].name, name))
                 files->entries[i].selected = found = 1;
         if (!found) {
-            LogWithWord("Not in this setup: ", name);
+            LogOutcome("Not in this setup: ", name, "");
             return -2;
         }
         name = next;
@@ -212,7 +200,7 @@ static void MakeFolder(char *folder)
 static int InstallWithSwitches(const char *folder)
 {
     if (g_switches.fault) {
-        LogWithWord(g_switches.fault, g_switches.faultWord);
+        LogOutcome(g_switches.fault, g_switches.faultWord, "");
         return SILENT_WRONG_SWITCH;
     }
     InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder };

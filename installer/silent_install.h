@@ -21,7 +21,8 @@ struct SilentSwitches {
     const char *faultWord;       // the word the fault is about
 };
 
-// 1 when the first word of the command-line tail is "/S", in any case.
+// 1 when the first word of the command-line tail (which starts with a byte above 32) is
+// "/S", in any case.
 int IsSilentCommand(const char *tail);
 
 // Reads the switches that follow "/S" in the tail into `words` (room for twice the tail's

@@ -50,6 +50,12 @@
                                           child <report_id>
                                           -> <found hwnd> <clock at the click>
                                              <clock when seen> | timeout
+     run <timeout_ms> <command line...>   starts the command line (its current folder the
+                                          driver's) and lists every top-level window the
+                                          process owns, polled every millisecond, until it
+                                          ends (or is ended after timeout_ms)
+                                          -> <exit code> none
+                                             | <exit code> windows <hwnd> <visible 0|1> <caption>;...
      quit                                 -> bye, and the driver ends
    Any fault answers "error <reason>". */
 #include <windows.h>
@@ -294,6 +300,77 @@ static void WaitOwned(char *args)
             return Answer("timeout");
         Sleep(POLL_MS);
     }
+}
+
+enum { WATCHED_WINDOWS = 32 };
+
+struct WindowWatch {
+    DWORD processId;
+    HWND seen[WATCHED_WINDOWS];
+    int visible[WATCHED_WINDOWS];
+    char captions[WATCHED_WINDOWS][128];
+    int count;
+};
+
+static BOOL CALLBACK NoteWindow(HWND window, LPARAM lParam)
+{
+    WindowWatch *watch = (WindowWatch *)lParam;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != watch->processId)
+        return TRUE;
+    int i = 0;
+    while (i < watch->count && watch->seen[i] != window)
+        ++i;
+    if (i == watch->count) {
+        if (i == WATCHED_WINDOWS)
+            return TRUE;
+        watch->seen[i] = window;
+        watch->visible[i] = 0;
+        GetWindowTextA(window, watch->captions[i], sizeof watch->captions[i]);
+        ++watch->count;
+    }
+    watch->visible[i] |= IsWindowVisible(window) != 0;
+    return TRUE;
+}
+
+// Runs a program and lists the windows it makes in its life, so that a test can tell that
+// none came. Started here, it is watched from its first instruction.
+static void RunWatched(char *args)
+{
+    DWORD timeout = strtoul(NextWord(&args), NULL, 0);
+    static char commandLine[LINE_SIZE];
+    lstrcpynA(commandLine, RestOfLine(&args), sizeof commandLine);
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started;
+    if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started))
+        return Answer("error cannot start the program");
+    CloseHandle(started.hThread);
+    static WindowWatch watch;
+    watch.count = 0;
+    watch.processId = started.dwProcessId;
+    DWORD start = GetTickCount();
+    do
+        EnumWindows(NoteWindow, (LPARAM)&watch);
+    while (WaitForSingleObject(started.hProcess, TIMING_POLL_MS) == WAIT_TIMEOUT &&
+           GetTickCount() - start < timeout);
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(started.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(started.hProcess, 255);
+        WaitForSingleObject(started.hProcess, 5000);
+    }
+    GetExitCodeProcess(started.hProcess, &exitCode);
+    CloseHandle(started.hProcess);
+    char line[200];
+    wsprintfA(line, "%lu %s", exitCode, watch.count ? "windows" : "none");
+    fputs(line, stdout);
+    for (int i = 0; i < watch.count; ++i) {
+        wsprintfA(line, " %lx %d %s;", (unsigned long)(UINT_PTR)watch.seen[i], watch.visible[i], watch.captions[i]);
+        fputs(line, stdout);
+    }
+    Answer("");
 }
 
 static void WaitGone(char *args)
@@ -551,6 +628,8 @@ static int RunCommand(char *line)
         return WaitOwned(args), 1;
     if (strcmp(command, "gone") == 0)
         return WaitGone(args), 1;
+    if (strcmp(command, "run") == 0)
+        return RunWatched(args), 1;
     if (strcmp(command, "hold") == 0)
         return HoldFile(RestOfLine(&args)), 1;
     if (strcmp(command, "release") == 0)

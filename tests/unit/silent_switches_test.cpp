@@ -9,7 +9,7 @@ TEST(IsSilentCommand, TakesOnlyAFirstWordOfSlashSInAnyCase)
 {
     const struct { const char *tail; int silent; } cases[] = {
         { "/S", 1 }, { "/s", 1 }, { "/S /USER=Ann", 1 }, { "/S\t/D=x", 1 }, { "/Sx", 0 },
-        { "/ S", 0 }, { "-S", 0 }, { "S", 0 }, { "/", 0 }, { "", 0 }, { "-c /S x", 0 },
+        { "/ S", 0 }, { "-S", 0 }, { "S", 0 }, { "/", 0 }, { "", 0 }, { "-c /S x", 0 }, { "/S\xa0", 0 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.silent, IsSilentCommand(c.tail)) << "[" << c.tail << "]";

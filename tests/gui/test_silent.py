@@ -1,0 +1,196 @@
+"""test_silent.py: setups run from a script with /S and its switches, under Wine against the
+stand-in Palm Desktop: no window, the files, the log file and the exit code. Setups are
+written here byte by byte from the real Palm files, with one fault planted where a case
+needs it."""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_installer  # noqa: E402
+from gui_checks import *  # noqa: E402,F401,F403
+from test_checksums import record  # noqa: E402
+
+session = None
+
+INFORMATION = "Read me first.\nSecond line."
+HELLO, TODO = "hello-v1.prc", "ToDoDB.pdb"
+# The records of a setup with a licence and an information text between its two files.
+SETUP = [("licence", "Licence text\n"), ("file", HELLO), ("information", INFORMATION),
+         ("file", TODO)]
+INSTALLED_LOG = ("hello-v1.prc (installed)\r\nRead me first.\r\nSecond line.\r\n"
+                 "ToDoDB.pdb (installed)\r\n")
+# How long a run may take to end by itself.
+SILENT_TIMEOUT = 60
+
+
+def setup_bytes(records, damaged=None):
+    """The records of `records` as the writers write them; the record whose text or name
+    is `damaged` has a byte changed after its CRC was taken."""
+    out = b""
+    for kind, value in records:
+        if kind == "file":
+            data, name, kind_code = read_bytes(os.path.join(FIXTURES, value)), value, REC_FILE
+        else:
+            data, name = value.encode("cp1252"), ""
+            kind_code = REC_LICENSE if kind == "licence" else REC_INFORMATION
+        out += record(kind_code, name, data, damaged_at=0 if value == damaged else None)
+    return out
+
+
+def run_watched(exe, args):
+    """Runs `exe` (a Linux path) with `args` through the driver, which watches its windows
+    from its start; returns its exit code after checking that it made no window at all.
+    A window, even a refusal's message box, would keep it waiting until it is ended."""
+    words = [win_path(exe)] + list(args)
+    line = " ".join('"%s"' % word if " " in word else word for word in words)
+    answer = session.command("run %d %s" % (SILENT_TIMEOUT * 1000, line), SILENT_TIMEOUT)
+    code, _, windows = answer.partition(" ")
+    check_equal(windows, "none", "windows of %s" % " ".join(args))
+    return int(code)
+
+
+def run_silent(args, records=SETUP, damaged=None):
+    """Writes the setup into a fresh folder and runs it with `args` (a list; "{log}" stands
+    for log.txt there). Returns (exit code, log text or None, folder, what the folder held
+    before)."""
+    folder = session.temp_dir("silent")
+    path = os.path.join(folder, "setup.exe")
+    with open(path, "wb") as f:
+        f.write(program_bytes() + setup_bytes(records, damaged))
+    before = snapshot(folder)
+    log = os.path.join(folder, "log.txt")
+    code = run_watched(path, [arg.replace("{log}", win_path(log)) for arg in args])
+    text = read_bytes(log).decode("cp1252") if os.path.exists(log) else None
+    return code, text, folder, before
+
+
+def installed(directory):
+    """{name: bytes} of what a user's install folder holds."""
+    folder = test_installer.install_folder(directory)
+    return {name: read_bytes(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
+
+
+def fixtures(*names):
+    return {name: read_bytes(os.path.join(FIXTURES, name)) for name in names}
+
+
+def test_silent_install_for_the_named_user_writes_the_log():
+    _, (ann, bob) = test_installer.install_palm_desktop(["Ann Lee", "Bob"])
+    code, log, folder, before = run_silent(["/S", "/USER=Ann Lee", "/LOG={log}"])
+    check_equal(code, 0, "exit code")
+    check_equal(log, INSTALLED_LOG, "log")
+    check_equal(installed(ann), fixtures(HELLO, TODO), "Ann's install folder")
+    check_equal(installed(bob), {}, "Bob's install folder")
+    check_equal(sorted(snapshot(folder)), sorted(list(before) + ["log.txt"]), "setup folder")
+
+
+def test_silent_exit_codes_and_their_log_lines():
+    one_user = ["Ann Lee"]
+    two_users = ["Ann Lee", "Bob"]
+    cases = [
+        # what, users (None: no Palm Desktop), the command line before /LOG=, the damaged
+        # record, exit code, log, what Ann's folder then holds
+        ("files by name in any case", two_users, ["/s", "/files=todoDB.PDB", "/User=Ann Lee"], None, 0,
+         "Read me first.\r\nSecond line.\r\nToDoDB.pdb (installed)\r\n", fixtures(TODO)),
+        ("the only user", one_user, ["/S"], None, 0, INSTALLED_LOG, fixtures(HELLO, TODO)),
+        ("a damaged file", one_user, ["/S"], HELLO, 1,
+         "Could not install file: hello-v1.prc\r\nRead me first.\r\nSecond line.\r\n"
+         "ToDoDB.pdb (installed)\r\n", fixtures(TODO)),
+        ("a wrong switch", one_user, ["/S", "/X=1"], None, 2, "Unknown switch: /X=1\r\n", {}),
+        ("a switch without its value", one_user, ["/S", "/FILES="], None, 2,
+         "Switch without a value: /FILES=\r\n", {}),
+        ("several users, none named", two_users, ["/S"], None, 3,
+         "No Palm Desktop user was chosen.\r\n", {}),
+        ("no user of that name", two_users, ["/S", "/USER=Cy"], None, 3,
+         "No Palm Desktop user was chosen.\r\n", {}),
+        ("no Palm Desktop", None, ["/S"], None, 3, "Could not find Palm Desktop.\r\n", None),
+        ("a name not in the setup", one_user, ["/S", "/FILES=hello-v1.prc,Memo.pdb"], None, 4,
+         "Not in this setup: Memo.pdb\r\n", {}),
+        ("a damaged licence", one_user, ["/S"], "Licence text\n", 4,
+         "The licence could not be read.\r\n", {}),
+    ]
+
+    def run_case(what, users, switches, damaged, exit_code, log, ann_holds):
+        if users is None:
+            test_installer.remove_palm_desktop()
+        else:
+            _, directories = test_installer.install_palm_desktop(users)
+        code, text, folder, before = run_silent(switches + ["/LOG={log}"], damaged=damaged)
+        check_equal(code, exit_code, "exit code")
+        check_equal(text, log, "log")
+        if ann_holds is not None:
+            check_equal(installed(directories[0]), ann_holds, "Ann's install folder")
+        check_equal(sorted(snapshot(folder)), sorted(list(before) + ["log.txt"]),
+                    "setup folder: the log and nothing else")
+    run_cases(cases, run_case)
+
+
+def test_silent_folder_of_its_own_needs_no_palm_desktop():
+    test_installer.remove_palm_desktop()
+    target = os.path.join(session.temp_dir("target"), "made", "for me")
+    code, log, _, _ = run_silent(["/S", "/D=%s" % win_path(target), "/LOG={log}"])
+    check_equal(code, 0, "exit code")
+    check_equal(log, INSTALLED_LOG, "log")
+    check_equal({name: read_bytes(os.path.join(target, name)) for name in os.listdir(target)},
+                fixtures(HELLO, TODO), "the folder made for the files")
+
+
+def test_silent_wrong_command_line_writes_nothing_and_logs_why():
+    _, (ann,) = test_installer.install_palm_desktop(["Ann Lee"])
+    target = os.path.join(session.temp_dir("target"), "never")
+    cases = [
+        ("switch given twice", ["/USER=Ann Lee", "/user=Bob", "/LOG={log}"],
+         "Switch given twice: /user=Bob\r\n"),
+        ("/USER= with /D=", ["/D=%s" % win_path(target), "/USER=Ann Lee", "/LOG={log}"],
+         "Switch not allowed with /D=: /USER=\r\n"),
+        ("an unknown switch, no log", ["/SILENT"], None),
+        ("a log that cannot be made", ["/LOG=%s" % win_path(os.path.join(target, "log.txt"))], None),
+    ]
+
+    def run_case(what, switches, log):
+        code, text, folder, before = run_silent(["/S"] + switches)
+        check_equal(code, 2, "exit code")
+        check_equal(text, log, "log")
+        expected = sorted(list(before) + (["log.txt"] if log else []))
+        check_equal(sorted(snapshot(folder)), expected, "setup folder")
+        check_equal(installed(ann), {}, "Ann's install folder")
+        check(not os.path.exists(target), "the folder of /D= was made")
+    run_cases(cases, run_case)
+
+
+def test_silent_install_shows_no_window_even_when_slow():
+    # A large file keeps the extraction busy for more than half a second, long enough for a
+    # window that waits to see whether a copy takes long. Its data is a hole in the setup
+    # file, and it carries no checksum, as records written before checksums did not.
+    _, (ann,) = test_installer.install_palm_desktop(["Ann Lee"])
+    big_length = 256 << 20
+    folder = session.temp_dir("slow")
+    path = os.path.join(folder, "setup.exe")
+    with open(path, "wb") as f:
+        f.write(program_bytes() + setup_bytes(SETUP))
+        f.write(b"big.pdb".ljust(256, b"\0") + struct.pack("<iiii", big_length, REC_FILE, 0, 0))
+        f.truncate(f.tell() + big_length)
+    log = os.path.join(folder, "log.txt")
+    check_equal(run_watched(path, ["/S", "/LOG=" + win_path(log)]), 0, "exit code")
+    check_equal(read_bytes(log).decode("cp1252"), INSTALLED_LOG + "big.pdb (installed)\r\n", "log")
+    big = os.path.join(test_installer.install_folder(ann), "big.pdb")
+    check_equal(os.path.getsize(big), big_length, "length of big.pdb")
+    os.remove(big)
+
+
+def test_silent_slash_s_keeps_the_other_roles():
+    # The bare program given /S, and a setup given a first word that only starts with /S,
+    # run the command-file compiler's reading of the command line, as before.
+    test_installer.install_palm_desktop(["Ann Lee"])
+    bare = session.copy_program(session.temp_dir("bare"))
+    setup = os.path.join(session.temp_dir("setup"), "setup.exe")
+    with open(setup, "wb") as f:
+        f.write(program_bytes() + setup_bytes(SETUP))
+    for exe, args in ((bare, ["/S"]), (setup, ["/Sx"])):
+        program = session.start_program(exe, args)
+        dialog = session.wait_dialog()
+        check_equal(session.text(dialog, 1003), "Unknown Command.\r\r\n", "report for %s" % args)
+        session.click(dialog, IDOK)
+        check_equal(program.exit_code(), 1, "exit code for %s" % args)
+        session.end_test()
