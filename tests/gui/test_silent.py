@@ -3,13 +3,8 @@ stand-in Palm Desktop: no window, the files, the log file and the exit code. Set
 written here byte by byte from the real Palm files, with one fault planted where a case
 needs it."""
 import os
-import struct
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_installer  # noqa: E402
-from gui_checks import *  # noqa: E402,F401,F403
-from test_checksums import record  # noqa: E402
+from tests.support.dialogs import *  # noqa: F401,F403
 
 session = None
 
@@ -24,30 +19,26 @@ INSTALLED_LOG = ("hello-v1.prc (installed)\r\nRead me first.\r\nSecond line.\r\n
 SILENT_TIMEOUT = 60
 
 
-def setup_bytes(records, damaged=None):
+def setup_records(records, damaged=None):
     """The records of `records` as the writers write them; the record whose text or name
     is `damaged` has a byte changed after its CRC was taken."""
-    out = b""
+    made = []
     for kind, value in records:
         if kind == "file":
-            data, name, kind_code = read_bytes(os.path.join(FIXTURES, value)), value, REC_FILE
+            data, name, kind_code = fixture_bytes(value), value, REC_FILE
         else:
             data, name = value.encode("cp1252"), ""
             kind_code = REC_LICENSE if kind == "licence" else REC_INFORMATION
-        out += record(kind_code, name, data, damaged_at=0 if value == damaged else None)
-    return out
+        made.append(record(kind_code, name, data, damaged_at=0 if value == damaged else None))
+    return made
 
 
 def run_watched(exe, args):
-    """Runs `exe` (a Linux path) with `args` through the driver, which watches its windows
-    from its start; returns its exit code after checking that it made no window at all.
-    A window, even a refusal's message box, would keep it waiting until it is ended."""
-    words = [win_path(exe)] + list(args)
-    line = " ".join('"%s"' % word if " " in word else word for word in words)
-    answer = session.command("run %d %s" % (SILENT_TIMEOUT * 1000, line), SILENT_TIMEOUT)
-    code, _, windows = answer.partition(" ")
+    """Runs `exe` with `args` and returns its exit code, after checking that it made no
+    window at all. A window, even a refusal's message box, would keep it waiting."""
+    code, windows = session.run_watched(exe, args, SILENT_TIMEOUT)
     check_equal(windows, "none", "windows of %s" % " ".join(args))
-    return int(code)
+    return code
 
 
 def run_silent(args, records=SETUP, damaged=None):
@@ -55,9 +46,7 @@ def run_silent(args, records=SETUP, damaged=None):
     for log.txt there). Returns (exit code, log text or None, folder, what the folder held
     before)."""
     folder = session.temp_dir("silent")
-    path = os.path.join(folder, "setup.exe")
-    with open(path, "wb") as f:
-        f.write(program_bytes() + setup_bytes(records, damaged))
+    path = write_setup(os.path.join(folder, "setup.exe"), setup_records(records, damaged))
     before = snapshot(folder)
     log = os.path.join(folder, "log.txt")
     code = run_watched(path, [arg.replace("{log}", win_path(log)) for arg in args])
@@ -67,16 +56,16 @@ def run_silent(args, records=SETUP, damaged=None):
 
 def installed(directory):
     """{name: bytes} of what a user's install folder holds."""
-    folder = test_installer.install_folder(directory)
+    folder = install_folder(directory)
     return {name: read_bytes(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
 
 
 def fixtures(*names):
-    return {name: read_bytes(os.path.join(FIXTURES, name)) for name in names}
+    return {name: fixture_bytes(name) for name in names}
 
 
 def test_silent_install_for_the_named_user_writes_the_log():
-    _, (ann, bob) = test_installer.install_palm_desktop(["Ann Lee", "Bob"])
+    _, (ann, bob) = install_palm_desktop(["Ann Lee", "Bob"])
     code, log, folder, before = run_silent(["/S", "/USER=Ann Lee", "/LOG={log}"])
     check_equal(code, 0, "exit code")
     check_equal(log, INSTALLED_LOG, "log")
@@ -113,9 +102,9 @@ def test_silent_exit_codes_and_their_log_lines():
 
     def run_case(what, users, switches, damaged, exit_code, log, ann_holds):
         if users is None:
-            test_installer.remove_palm_desktop()
+            remove_palm_desktop()
         else:
-            _, directories = test_installer.install_palm_desktop(users)
+            _, directories = install_palm_desktop(users)
         code, text, folder, before = run_silent(switches + ["/LOG={log}"], damaged=damaged)
         check_equal(code, exit_code, "exit code")
         check_equal(text, log, "log")
@@ -127,7 +116,7 @@ def test_silent_exit_codes_and_their_log_lines():
 
 
 def test_silent_folder_of_its_own_needs_no_palm_desktop():
-    test_installer.remove_palm_desktop()
+    remove_palm_desktop()
     target = os.path.join(session.temp_dir("target"), "made", "for me")
     code, log, _, _ = run_silent(["/S", "/D=%s" % win_path(target), "/LOG={log}"])
     check_equal(code, 0, "exit code")
@@ -137,7 +126,7 @@ def test_silent_folder_of_its_own_needs_no_palm_desktop():
 
 
 def test_silent_wrong_command_line_writes_nothing_and_logs_why():
-    _, (ann,) = test_installer.install_palm_desktop(["Ann Lee"])
+    _, (ann,) = install_palm_desktop(["Ann Lee"])
     target = os.path.join(session.temp_dir("target"), "never")
     cases = [
         ("switch given twice", ["/USER=Ann Lee", "/user=Bob", "/LOG={log}"],
@@ -163,18 +152,17 @@ def test_silent_install_shows_no_window_even_when_slow():
     # A large file keeps the extraction busy for more than half a second, long enough for a
     # window that waits to see whether a copy takes long. Its data is a hole in the setup
     # file, and it carries no checksum, as records written before checksums did not.
-    _, (ann,) = test_installer.install_palm_desktop(["Ann Lee"])
+    _, (ann,) = install_palm_desktop(["Ann Lee"])
     big_length = 256 << 20
     folder = session.temp_dir("slow")
     path = os.path.join(folder, "setup.exe")
-    with open(path, "wb") as f:
-        f.write(program_bytes() + setup_bytes(SETUP))
-        f.write(b"big.pdb".ljust(256, b"\0") + struct.pack("<iiii", big_length, REC_FILE, 0, 0))
+    with open(write_setup(path, setup_records(SETUP)), "ab") as f:
+        f.write(header(REC_FILE, "big.pdb", big_length))
         f.truncate(f.tell() + big_length)
     log = os.path.join(folder, "log.txt")
     check_equal(run_watched(path, ["/S", "/LOG=" + win_path(log)]), 0, "exit code")
     check_equal(read_bytes(log).decode("cp1252"), INSTALLED_LOG + "big.pdb (installed)\r\n", "log")
-    big = os.path.join(test_installer.install_folder(ann), "big.pdb")
+    big = os.path.join(install_folder(ann), "big.pdb")
     check_equal(os.path.getsize(big), big_length, "length of big.pdb")
     os.remove(big)
 
@@ -182,15 +170,13 @@ def test_silent_install_shows_no_window_even_when_slow():
 def test_silent_slash_s_keeps_the_other_roles():
     # The bare program given /S, and a setup given a first word that only starts with /S,
     # run the command-file compiler's reading of the command line, as before.
-    test_installer.install_palm_desktop(["Ann Lee"])
+    install_palm_desktop(["Ann Lee"])
     bare = session.copy_program(session.temp_dir("bare"))
-    setup = os.path.join(session.temp_dir("setup"), "setup.exe")
-    with open(setup, "wb") as f:
-        f.write(program_bytes() + setup_bytes(SETUP))
+    setup = write_setup(os.path.join(session.temp_dir("setup"), "setup.exe"), setup_records(SETUP))
     for exe, args in ((bare, ["/S"]), (setup, ["/Sx"])):
         program = session.start_program(exe, args)
         dialog = session.wait_dialog()
-        check_equal(session.text(dialog, 1003), "Unknown Command.\r\r\n", "report for %s" % args)
+        check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "Unknown Command.\r\r\n", "report for %s" % args)
         session.click(dialog, IDOK)
         check_equal(program.exit_code(), 1, "exit code for %s" % args)
         session.end_test()

@@ -246,6 +246,17 @@ class Session:
         self.driver.stdin.write(line.encode("cp1252") + b"\n")
         self.driver.stdin.flush()
 
+    def run_watched(self, exe, args=(), timeout=60):
+        """Runs `exe` (a Linux path) with `args` through the driver, which starts it and
+        watches its top-level windows from its first instruction to its end (ending it after
+        `timeout` seconds). Returns (exit code, windows): the windows as the driver lists
+        them, "none" when the program made none. Its current folder is the driver's."""
+        words = [win_path(exe)] + list(args)
+        line = " ".join('"%s"' % word if " " in word else word for word in words)
+        answer = self.command("run %d %s" % (timeout * 1000, line), timeout)
+        code, _, windows = answer.partition(" ")
+        return int(code), windows
+
     def receive(self, line, wait_seconds=0):
         """The answer to the command `line` sent last; fails on "error ..."."""
         try:
