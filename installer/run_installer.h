@@ -22,10 +22,11 @@ struct InstallerAnswers {
     const char *folder;
 };
 
-// How far the steps came, worst last among those that reached the extraction.
+// Where the steps ended. Only the first two reached the user's folder, and only they end an
+// interactive run with the report.
 enum InstallOutcome {
     INSTALL_DONE = 0,             // every picked file installed
-    INSTALL_INCOMPLETE = 1,       // the extraction ran, or was to run, and a file was not installed
+    INSTALL_INCOMPLETE = 1,       // some picked file was not (the user's folder unusable included)
     INSTALL_STOPPED = 2,          // licence declined, choice cancelled, or no memory
     INSTALL_NO_PALM_DESKTOP = 3,  // Palm Desktop or its library not found
     INSTALL_NO_USER = 4,          // no users, or none chosen
