@@ -60,3 +60,21 @@ TEST(ReadSilentSwitches, TakesEachSwitchOnceInAnyOrderAndCaseAndNamesTheFirstWro
         EXPECT_STREQ(c.faultWord, switches.faultWord) << c.tail;
     }
 }
+
+// The words fit in twice the tail's length and 2 bytes, however the tail is cut up: every
+// tail of up to six of these pieces, in a buffer of exactly that size (AddressSanitizer
+// catches a byte beyond it natively).
+TEST(ReadSilentSwitches, WritesWithinTwiceTheTailAndTwoBytes)
+{
+    const char *pieces[] = { "/S", " ", "\"", "a", "/D=", "\t", "/user=" };
+    const int pieceCount = sizeof pieces / sizeof pieces[0];
+    for (int mask = 0; mask < 7 * 7 * 7 * 7 * 7 * 7; ++mask) {
+        std::string tail;
+        for (int rest = mask, i = 0; i < 6; ++i, rest /= pieceCount)
+            tail += pieces[rest % pieceCount];
+        std::vector<char> words(2 * tail.size() + 2);
+        SilentSwitches switches;
+        int result = ReadSilentSwitches(tail.c_str(), words.data(), &switches);
+        EXPECT_EQ(switches.fault ? -1 : 0, result) << tail;
+    }
+}
