@@ -312,8 +312,13 @@
       return;
     }
     var job = { kind: 'make', files: files };
-    if (commandFile) job.commandFile = commandFile;
-    else job.commandText = commandText();
+    if (commandFile) {
+      job.commandFile = commandFile;
+    } else {
+      job.commandText = commandText();
+      job.typedTexts = [{ label: 'licence', text: $('make-licence').value },
+                        { label: 'information', text: $('make-information').value }];
+    }
     var buffers = files.map(function (f) { return f.data; });
     var result = await runJob(job, 'Making setup.exe…', buffers);
     // Moved to the worker, the bytes are gone here: read again for the next setup.
@@ -322,6 +327,12 @@
         readWhenPicked(file);
     });
     if (result.error) return;
+    if (result.keywordLine) {
+      var found = result.keywordLine;
+      showLines(output, [], 'Line ' + found.line + ' of the ' + found.text + ' text starts with ' +
+        found.keyword + ', which a command file reads as a keyword, not as text. Change that line.');
+      return;
+    }
     if (!result.setup) {
       showLines(output, result.lines, 'setup.exe was not made: not every text and file could be appended.');
       return;

@@ -187,6 +187,15 @@ var PackwrightEngine = (function () {
     var module = await takeModule();
     var lines = module.outputLines;
     var FS = module.FS;
+    // A typed text's line that the compiler would read as a keyword would not be text.
+    var texts = job.typedTexts || [];
+    for (var t = 0; t < texts.length; ++t) {
+      lines.length = 0;
+      var line = module.ccall('WebFindKeywordLine', 'number', ['string'], [texts[t].text]);
+      if (line !== 0)
+        return { status: 1, lines: [], keywordLine: { text: texts[t].label, line: line,
+          keyword: lines.length ? lines[0].text : '' } };
+    }
     FS.mkdir('/make');
     FS.mkdir('/make/files');
     await putFiles(module, '/make/files', job.files);

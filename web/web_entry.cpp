@@ -1,18 +1,23 @@
 /* web_entry.cpp: what the page asks of the core beyond the native tool's commands, which it
-   runs as they are (main.cpp): the texts of a setup, and the builder's "Add File". Output
-   goes to standard output, one entry a line, as the tool prints; engine.js collects it. */
+   runs as they are (main.cpp): the texts of a setup, the builder's "Add File", and whether
+   a typed text would read as a command file's text. Output goes to standard output, one
+   entry a line, as the tool prints; engine.js collects it. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "builder/builder_button.h"
+#include "builder/command_file.h"
 #include "cli/cli.h"
 #include "payload/record_text.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
+#include "text/tokens.h"
 
 extern "C" {
 int WebPrintTexts(const char *setupPath);
 int WebAddFile(const char *setupPath, const char *filePath);
+int WebFindKeywordLine(const char *text);
 }
 
 struct TextListing {
@@ -83,4 +88,31 @@ int WebAddFile(const char *setupPath, const char *filePath)
     fflush(stdout);
     fflush(stderr);
     return added;
+}
+
+// The number (from 1) of the first line of `text`, as the command-file compiler reads lines,
+// that it would take for a keyword line, with that line's keyword printed; 0 when every line
+// is a text line; -1 when the text cannot be read. The page puts typed texts into a command
+// file, where such a line would end the text and start a section of its own.
+int WebFindKeywordLine(const char *text)
+{
+    if (text[0] == '\0')
+        return 0;
+    FILE *lines = fmemopen((void *)text, strlen(text), "r");
+    if (!lines)
+        return -1;
+    char line[COMMAND_LINE_SIZE];
+    int number = 0, found = 0, kind;
+    while (!found && (kind = ReadCommandLine(line, lines)) != COMMAND_END) {
+        ++number;
+        if (kind != COMMAND_TEXT) {
+            int start = 0;
+            int length = NextToken(line, &start);
+            printf("%.*s\n", length, line + start);
+            found = number;
+        }
+    }
+    fclose(lines);
+    fflush(stdout);
+    return found;
 }

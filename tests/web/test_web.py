@@ -369,6 +369,27 @@ def test_failed_make_offers_nothing(run):
     check_equal(os.listdir(run.downloads), [], "downloads")
 
 
+def test_typed_text_line_that_reads_as_a_keyword(run):
+    """A typed line the compiler would take for a keyword is refused; one that only looks
+    like one is text, as in a command file."""
+    cases = [("Terms\n  ~INFORMATION of a kind\nmore", "Line 2 of the licence text starts with ~INFORMATION, "
+              "which a command file reads as a keyword, not as text. Change that line."),
+             ("Terms\n~ADDX is no keyword", None)]
+    for licence, refusal in cases:
+        run.load()
+        run.element("make-licence").send_keys(licence)
+        run.element("make-button").click()
+        if refusal:
+            run.wait_for(lambda: run.text("make-output") != "", "the refusal")
+            check_equal(run.output_lines("make-output"), [refusal], "refusal of %r" % licence)
+            time.sleep(0.3)
+            check_equal(os.listdir(run.downloads), [], "downloads after the refusal")
+        else:
+            made = run.take_downloads(["setup.exe"])["setup.exe"]
+            expected = run.compiled(run.folder("keyword-native"), "~LICENSE\n%s\n" % licence, files=())
+            check_equal(made, read_bytes(expected), "setup of %r" % licence)
+
+
 def test_hostile_names_are_shown_as_text(run):
     folder = run.folder("hostile")
     palm = bytearray(read_bytes(os.path.join(PALM, "ToDoDB.pdb")))
