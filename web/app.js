@@ -148,6 +148,12 @@
   function showRecords(listing) {
     var body = $('records').tBodies[0];
     body.textContent = '';
+    // Files are saved by name, as the installer writes them: of several of one name, the
+    // last is the one that stays.
+    var lastOfName = {};
+    listing.records.forEach(function (record) {
+      if (record.type_name === 'file') lastOfName[record.name] = record.index;
+    });
     listing.records.forEach(function (record) {
       var row = element('tr');
       row.appendChild(element('td', String(record.index)));
@@ -157,7 +163,9 @@
       row.appendChild(element('td', palmWords(record)));
       row.appendChild(element('td', checksumWords(record.checksum)));
       var cell = element('td');
-      if (record.type === 4) {
+      if (record.type_name === 'file' && lastOfName[record.name] !== record.index) {
+        cell.textContent = 'replaced by record ' + lastOfName[record.name];
+      } else if (record.type_name === 'file') {
         var button = element('button', 'Save');
         button.type = 'button';
         button.setAttribute('aria-label', 'Save ' + shownName(record.name));
@@ -204,7 +212,7 @@
     showRecords(listing);
     $('extract-output').hidden = true;
     $('add-output').hidden = true;
-    $('save-all').disabled = !listing.records.some(function (r) { return r.type === 4; });
+    $('save-all').disabled = !listing.records.some(function (r) { return r.type_name === 'file'; });
   }
 
   async function saveFiles(names) {

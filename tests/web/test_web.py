@@ -7,6 +7,7 @@ out. Runs the served page and the single file opened from the disk.
         --tool build/host/cli/packwright [--screenshots DIR] [-k WORD]
 """
 import argparse
+import base64
 import os
 import shutil
 import subprocess
@@ -224,6 +225,26 @@ def test_save_one_file_and_all_files(run):
                 "all files saved")
     check_equal(run.output_lines("extract-output"), ["hello-v1.prc (extracted)", "ToDoDB.pdb (extracted)"],
                 "extract lines")
+
+
+def test_dropped_setup_and_files_of_one_name(run):
+    """A setup dropped on the page is opened; of two files of one name only the last, the
+    one an install leaves, can be saved, and its bytes are the ones saved."""
+    program = read_bytes(example_setup(run, "same-source"))[:STUB_LENGTH]
+    data = [read_bytes(os.path.join(PALM, name)) for name in ("hello-v1.prc", "ToDoDB.pdb")]
+    setup = program + b"".join(record(REC_FILE, "same.pdb", d) for d in data)
+    run.load()
+    run.driver.execute_script(
+        "var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });"
+        "var transfer = new DataTransfer();"
+        "transfer.items.add(new File([bytes], 'dropped.exe'));"
+        "var drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });"
+        "document.getElementById('open-drop').dispatchEvent(drop);", base64.b64encode(setup).decode())
+    run.wait_for(lambda: run.text("setup-title") == "dropped.exe", "the dropped setup")
+    run.wait_status("Ready.")
+    check_equal([row[6] for row in run.rows()], ["replaced by record 2", "Save"], "save cells")
+    run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Save same.pdb']").click()
+    check_equal(run.take_downloads(["same.pdb"]), {"same.pdb": data[1]}, "saved file")
 
 
 def damaged_setups(run):
