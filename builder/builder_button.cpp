@@ -2,7 +2,7 @@
    the running program to a new setup; every later press appends one chosen file to it. */
 #include "builder/builder_button.h"
 
-#include "payload/file_replace.h"
+#include "payload/signature.h"
 #include "payload/record_writer.h"
 #include "platform/host.h"
 

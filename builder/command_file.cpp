@@ -158,7 +158,7 @@ static int CompileFileSection(const char *setupPath, char *line, FILE *commandFi
         }
     }
     if (begun) {
-        int written = append.addedCount > 0;
+        int written = append.added.count > 0;
         // A setup that could not be closed with the records keeps none of them.
         if (FinishAppend(&append, written) != 0 && written) {
             LogOpenFailure(setupPath);

@@ -55,10 +55,6 @@ int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRe
 // The words for a record type ("licence", "file"; "type N" for others) in a 16-byte buffer.
 void DescribeRecordType(int type, char *words);
 
-// The WalkEnd of a walk over `setup`, where the fewer than 8 zero bytes a signing tool puts
-// between the last record and the certificate table count as no bytes: WALK_AT_END then.
-int WholeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd);
-
 // One sentence (no line feed) on how a walk ended, for WalkEnd `end` after `records` records.
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,
                      char *sentence, int sentenceSize);

@@ -37,24 +37,26 @@ static int IsWanted(Extraction *extraction, const char *utf8Name)
     return wanted;
 }
 
-static void ReportFailure(Extraction *extraction, const char *shownName, const char *reason)
+// Reports a file that could not be extracted. 0, for the walk to go on.
+static int ReportFailure(Extraction *extraction, const char *shownName, const char *reason)
 {
     PrintError("could not extract %s: %s", shownName, reason);
     ++extraction->failed;
+    return 0;
 }
 
-static void ExtractRecord(void *context, long long offset, const SetupRecordHeader *header)
+static int ExtractRecord(void *context, long long offset, const SetupRecordHeader *header)
 {
     Extraction *extraction = (Extraction *)context;
     if (header->type != REC_FILE)
-        return;
+        return 0;
     char shown[SHOWN_NAME_SIZE];
     ShowStoredName(header->name, shown);
     // The file system spells the name in UTF-8; the rest of the header stays as stored.
     SetupRecordHeader onDisk = *header;
     int spelt = Windows1252ToUtf8(header->name, onDisk.name, sizeof onDisk.name);
     if (!IsWanted(extraction, spelt == 0 ? onDisk.name : shown))
-        return;
+        return 0;
     if (!IsPlainFileName(header->name))
         return ReportFailure(extraction, shown, "the name is not one the installer would write");
     if (spelt == -2)
@@ -66,6 +68,7 @@ static void ExtractRecord(void *context, long long offset, const SetupRecordHead
                              "the record is damaged or the file could not be written whole; nothing was left");
     printf("%s (extracted)\n", shown);
     ++extraction->extracted;
+    return 0;
 }
 
 // Makes `folder` when it does not exist yet (one level) and fills extraction->folder.
@@ -115,7 +118,6 @@ int RunExtract(int argc, char **argv)
     extraction.payload = &setup.payload;
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ExtractRecord, &extraction, &walkEnd);
-    end = WholeWalkEnd(&setup, end, walkEnd);
     if (end != WALK_AT_END)
         PrintError("warning: %s is damaged; files after the damage cannot be reached", setupPath);
     CloseSetup(&setup);

@@ -7,8 +7,6 @@
 #include "installer/install_file.h"
 #include "payload/record_check.h"
 
-static const char *const walkEndNames[] = { "at_end", "past_end", "short_tail", "broken" };
-
 // --- list ---------------------------------------------------------------------------------
 
 struct Listing {
@@ -47,7 +45,7 @@ static void PrintPalmJson(int check, const PalmDatabaseInfo *info)
     printf("}");
 }
 
-static void ListRecord(void *context, long long offset, const SetupRecordHeader *header)
+static int ListRecord(void *context, long long offset, const SetupRecordHeader *header)
 {
     Listing *listing = (Listing *)context;
     int index = ++listing->records;
@@ -64,7 +62,7 @@ static void ListRecord(void *context, long long offset, const SetupRecordHeader 
         if (header->type == REC_FILE)
             PrintPalmJson(check, &info);
         printf("}");
-        return;
+        return 0;
     }
     char name[SHOWN_NAME_SIZE];
     ShowStoredName(header->name, name);
@@ -74,6 +72,7 @@ static void ListRecord(void *context, long long offset, const SetupRecordHeader 
     if (header->type == REC_FILE)
         PrintPalmText(check, &info);
     printf("\n");
+    return 0;
 }
 
 int RunList(int argc, char **argv)
@@ -106,19 +105,19 @@ int RunList(int argc, char **argv)
     }
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ListRecord, &listing, &walkEnd);
-    end = WholeWalkEnd(&setup, end, walkEnd);
     char sentence[200];
     DescribeWalkEnd(&setup, end, walkEnd, listing.records, sentence, sizeof sentence);
     if (json) {
         printf("%s],\n \"walk\": {\"end\": \"%s\", \"walk_end\": %lld, \"text\": ", listing.records ? "\n" : "",
-               walkEndNames[end], walkEnd);
+               WalkEndName(end), walkEnd);
         WriteJsonString(stdout, sentence);
         printf("}}\n");
     } else {
         printf("%s\n", sentence);
     }
     CloseSetup(&setup);
-    return EXIT_DONE;
+    // A listing that could not be read to its end is no listing of the setup.
+    return end == WALK_UNREADABLE ? EXIT_FAILED : EXIT_DONE;
 }
 
 // --- verify -------------------------------------------------------------------------------
@@ -144,7 +143,7 @@ static void ReportRecordProblem(Verification *verification, int index, const Set
     ++verification->problems;
 }
 
-static void VerifyRecord(void *context, long long offset, const SetupRecordHeader *header)
+static int VerifyRecord(void *context, long long offset, const SetupRecordHeader *header)
 {
     Verification *verification = (Verification *)context;
     int index = ++verification->records;
@@ -157,7 +156,7 @@ static void VerifyRecord(void *context, long long offset, const SetupRecordHeade
             ReportRecordProblem(verification, index, header, "a setup holds at most 100 files; no installer offers this one");
         // A cut record is the walk's problem; its Palm database is cut with it.
         PalmDatabaseInfo info;
-        int cut = offset + RECORD_HEADER_SIZE + header->length > verification->payload->end;
+        int cut = header->length < 0 || offset + RECORD_HEADER_SIZE + header->length > verification->payload->end;
         int check = cut ? PALM_WELL_FORMED : CheckFileRecord(verification->payload, offset, header, &info);
         if (check != PALM_WELL_FORMED) {
             char problem[160];
@@ -171,6 +170,7 @@ static void VerifyRecord(void *context, long long offset, const SetupRecordHeade
         ReportRecordProblem(verification, index, header, "the data does not match its CRC-32");
     else if (data == RECORD_DATA_UNREADABLE)
         ReportRecordProblem(verification, index, header, "the data could not be read");
+    return 0;
 }
 
 int RunVerify(int argc, char **argv)
@@ -191,7 +191,6 @@ int RunVerify(int argc, char **argv)
     }
     long long walkEnd;
     int end = VisitPayload(&setup.payload, VerifyRecord, &verification, &walkEnd);
-    end = WholeWalkEnd(&setup, end, walkEnd);
     if (end != WALK_AT_END && setup.payload.end >= STUB_LENGTH) {
         char sentence[200];
         DescribeWalkEnd(&setup, end, walkEnd, verification.records, sentence, sizeof sentence);

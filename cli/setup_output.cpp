@@ -60,7 +60,7 @@ int OpenSetup(const char *path, OpenedSetup *setup)
     PeSignature signature;
     setup->isProgram = setup->fileLength >= STUB_LENGTH &&
                        ReadPeHeaders(file, setup->fileLength, &signature) == 0;
-    setup->isSigned = setup->payload.end != setup->fileLength;
+    setup->isSigned = setup->payload.isSigned;
     return 0;
 }
 
@@ -88,21 +88,6 @@ void DescribeRecordType(int type, char *words)
         snprintf(words, 16, "type %d", type);
 }
 
-int WholeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd)
-{
-    long long padding = setup->payload.end - walkEnd;
-    if (end != WALK_SHORT_TAIL || !setup->isSigned || padding <= 0 || padding >= 8)
-        return end;
-    unsigned char bytes[8];
-    if (HostSeek(setup->payload.file, walkEnd) != 0 ||
-        HostRead(setup->payload.file, bytes, (int)padding) != (int)padding)
-        return end;
-    for (long long i = 0; i < padding; ++i)
-        if (bytes[i] != 0)
-            return end;
-    return WALK_AT_END;
-}
-
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,
                      char *sentence, int sentenceSize)
 {
@@ -125,8 +110,12 @@ void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int r
         snprintf(sentence, (size_t)sentenceSize,
                  "%lld bytes after the last record (offset %lld) are too few for a record header.",
                  payloadEnd - walkEnd, walkEnd);
-    } else {
+    } else if (end == WALK_BROKEN) {
         snprintf(sentence, (size_t)sentenceSize,
                  "The record header at offset %lld has a length no walk can pass.", walkEnd);
+    } else {
+        snprintf(sentence, (size_t)sentenceSize,
+                 "The record header at offset %lld could not be read: where the records end is not known.",
+                 walkEnd);
     }
 }

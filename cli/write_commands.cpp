@@ -49,7 +49,6 @@ static long long RecordsStart(const char *setupPath)
     int records, fileRecords;
     long long walkEnd;
     int end = WalkPayload(&setup.payload, &records, &fileRecords, &walkEnd);
-    end = WholeWalkEnd(&setup, end, walkEnd);
     if (!setup.isProgram) {
         PrintError("warning: %s does not start with the program; it will not run as an installer",
                    setupPath);
@@ -71,11 +70,11 @@ struct NewRecords {
 };
 
 // Warns about a file record from the compile that is no well-formed Palm database.
-static void WarnAboutFile(void *context, long long offset, const SetupRecordHeader *header)
+static int WarnAboutFile(void *context, long long offset, const SetupRecordHeader *header)
 {
     const NewRecords *added = (const NewRecords *)context;
     if (offset < added->start || header->type != REC_FILE)
-        return;
+        return 0;
     PalmDatabaseInfo info;
     int check = CheckFileRecord(added->payload, offset, header, &info);
     if (check != PALM_WELL_FORMED) {
@@ -83,6 +82,7 @@ static void WarnAboutFile(void *context, long long offset, const SetupRecordHead
         ShowStoredName(header->name, shown);
         PrintError("warning: %s is not a well-formed Palm database: %s", shown, PalmCheckText(check));
     }
+    return 0;
 }
 
 static void CheckAddedFiles(const char *setupPath, long long start)

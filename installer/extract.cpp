@@ -1,6 +1,7 @@
 /* extract.cpp: walks the setup's payload once more and acts on each record in order:
    information texts are shown where they stand, picked files are written into the install
-   folder. The walk rule is scan.cpp's; how a text is shown is the caller's. */
+   folder. The walk is scan.cpp's, the same that listed the files; how a text is shown is
+   the caller's. */
 #include "installer/extract.h"
 
 #include <stdlib.h>
@@ -47,6 +48,33 @@ static int ShowInformation(const SetupPayload *payload, long long offset, const 
     return interrupted;
 }
 
+struct Extraction {
+    const SetupPayload *payload;
+    const char *installFolder;
+    const FileList *files;
+    int count;
+    ShowTextCall showText;
+    int ordinal;   // of the next REC_FILE record, which pairs it with its list entry
+    int result;
+};
+
+// Shows an information text where it stands and installs a picked file; stops the walk when
+// the user closed a text without OK.
+static int ExtractRecord(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Extraction *extraction = (Extraction *)context;
+    if (header->type == REC_INFORMATION && ShowInformation(extraction->payload, offset, header, extraction->showText)) {
+        LogMessage("Installation interrupted");
+        return 1;
+    }
+    if (header->type == REC_FILE) {
+        int ordinal = extraction->ordinal++;
+        if (ordinal < extraction->count && extraction->files->entries[ordinal].selected == 1)
+            extraction->result |= InstallFile(extraction->payload, offset, header, extraction->installFolder);
+    }
+    return 0;
+}
+
 int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
                    ShowTextCall showText)
 {
@@ -55,29 +83,15 @@ int ExtractPayload(HostFile setup, const char *installFolder, const FileList *fi
         LogMessage("Error in setup file.");
         return -1;
     }
-    int result = 0;
-    int ordinal = 0;
-    SetupRecordHeader header;
-    for (long long offset = STUB_LENGTH; offset >= 0 && ReadRecordHeader(&payload, offset, &header) == 0;
-         offset = NextRecordOffset(offset, &header)) {
-        int interrupted = 0;
-        if (header.type == REC_INFORMATION) {
-            interrupted = ShowInformation(&payload, offset, &header, showText);
-        } else if (header.type == REC_FILE) {
-            if (ordinal < count && files->entries[ordinal].selected == 1)
-                result |= InstallFile(&payload, offset, &header, installFolder);
-            ++ordinal;
-        }
-        if (interrupted) {
-            LogMessage("Installation interrupted");
-            return -1;
-        }
-    }
+    Extraction extraction = { &payload, installFolder, files, count, showText, 0, 0 };
+    long long walkEnd;
+    if (VisitPayload(&payload, ExtractRecord, &extraction, &walkEnd) == WALK_STOPPED)
+        return -1;
     // A header the scan read but this walk could not leaves picked files behind it unwritten.
-    for (; ordinal < count; ++ordinal)
+    for (int ordinal = extraction.ordinal; ordinal < count; ++ordinal)
         if (files->entries[ordinal].selected == 1) {
             LogOutcome("Could not install file: ", files->entries[ordinal].name, "");
-            result = -1;
+            extraction.result = -1;
         }
-    return result;
+    return extraction.result;
 }

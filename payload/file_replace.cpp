@@ -3,9 +3,6 @@
 
 #include <string.h>
 
-#include "payload/byte_copy.h"
-#include "payload/pe_image.h"
-#include "payload/scan.h"
 
 static const char TEMP_PREFIX[] = "packwright-";
 static const char TEMP_SUFFIX[] = ".tmp";
@@ -47,30 +44,4 @@ int CommitTemp(HostFile temp, const char *tempPath, const char *target, int comp
         return 0;
     HostRemoveFile(tempPath);
     return -1;
-}
-
-int WriteUnsignedCopy(HostFile program, const char *target)
-{
-    long long length = HostFileLength(program);
-    PeSignature signature;
-    int isSigned = length >= 0 ? FindSignature(program, length, &signature) : -1;
-    long long end = length;
-    if (isSigned > 0) {
-        // The signer's padding goes with the table: the copy ends where the records do.
-        SetupPayload payload;
-        int records, fileRecords;
-        if (OpenPayload(program, &payload) != 0 ||
-            WalkPayload(&payload, &records, &fileRecords, &end) == WALK_UNREADABLE)
-            isSigned = -1;
-    }
-    char tempPath[TEMP_PATH_SIZE];
-    HostFile temp = isSigned >= 0 ? CreateTempBeside(target, tempPath) : NULL;
-    if (!temp)
-        return -1;
-    uint32_t crc = 0;
-    int complete = HostSeek(program, 0) == 0 && CopyBytes(program, temp, end, &crc) == 0;
-    if (complete && isSigned > 0)
-        complete = HostSetFileLength(temp, end) == 0 &&
-                   ClearSignatureFields(temp, STUB_LENGTH, &signature) == 0;
-    return CommitTemp(temp, tempPath, target, complete);
 }

@@ -1,6 +1,6 @@
 /* file_replace.h: writes a file under a temporary name beside its target and moves it over
    the target only once it is whole, so that a failed write never costs the file that was
-   there. Used by the installer, the builder's New Setup and the native tool. */
+   there. Used by the installer, the signature's removal and the native tool. */
 #ifndef PACKWRIGHT_FILE_REPLACE_H
 #define PACKWRIGHT_FILE_REPLACE_H
 
@@ -15,10 +15,5 @@ HostFile CreateTempBeside(const char *target, char *tempPath);
 // Closes `temp`; when `complete` and the close succeeds, moves it over `target`. Otherwise
 // removes it and leaves `target` as it was. 0 when `target` now holds the new bytes.
 int CommitTemp(HostFile temp, const char *tempPath, const char *target, int complete);
-
-// Writes the bytes of `program` up to its certificate table (or its end) to `target` through
-// a temporary file, with the signature's header fields cleared: the unsigned program, ready
-// for records. 0 or -1.
-int WriteUnsignedCopy(HostFile program, const char *target);
 
 #endif

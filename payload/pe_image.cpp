@@ -1,10 +1,9 @@
-/* pe_image.cpp: reads the DOS and PE headers for the certificate table and writes the
-   two fields that signing changes. Knows nothing of records. */
+/* pe_image.cpp: reads the DOS and PE headers for the security entry, and computes the PE
+   checksum. Knows nothing of records. */
 #include "payload/pe_image.h"
 
 #include <string.h>
 
-#include "payload/setup_format.h"
 
 enum {
     PE_OFFSET_FIELD = 0x3C,      // DOS header: file offset of "PE\0\0"
@@ -53,25 +52,6 @@ int ReadPeHeaders(HostFile file, long long fileLength, PeSignature *signature)
     return 0;
 }
 
-int FindSignature(HostFile file, long long fileLength, PeSignature *signature)
-{
-    int headers = ReadPeHeaders(file, fileLength, signature);
-    if (headers != 0)
-        return headers == -2 ? -1 : 0;
-    // A table inside the program's own bytes belongs to no setup of ours; one that does not
-    // fit in the file is damaged, and the bytes are then taken as they are.
-    return signature->tableSize > 0 && signature->tableOffset >= STUB_LENGTH &&
-           signature->tableOffset + signature->tableSize <= fileLength;
-}
-
-long long PayloadEnd(HostFile file)
-{
-    long long length = HostFileLength(file);
-    PeSignature signature;
-    int found = length >= 0 ? FindSignature(file, length, &signature) : -1;
-    return found < 0 ? -1 : found ? signature.tableOffset : length;
-}
-
 int ComputePeChecksum(HostFile file, long long length, long long checksumField, uint32_t *checksum)
 {
     static unsigned char block[CHECKSUM_BLOCK];
@@ -95,20 +75,5 @@ int ComputePeChecksum(HostFile file, long long length, long long checksumField, 
     }
     sum = (sum & 0xFFFF) + (sum >> 16);
     *checksum = (uint32_t)(sum + (uint64_t)length);
-    return 0;
-}
-
-int ClearSignatureFields(HostFile file, long long length, const PeSignature *signature)
-{
-    static const unsigned char zeros[SECURITY_ENTRY_SIZE] = { 0 };
-    if (HostSeek(file, signature->securityEntry) != 0 || HostWrite(file, zeros, sizeof zeros) != 0)
-        return -1;
-    uint32_t checksum;
-    if (ComputePeChecksum(file, length, signature->checksumField, &checksum) != 0)
-        return -1;
-    unsigned char field[4] = { (unsigned char)checksum, (unsigned char)(checksum >> 8),
-                               (unsigned char)(checksum >> 16), (unsigned char)(checksum >> 24) };
-    if (HostSeek(file, signature->checksumField) != 0 || HostWrite(file, field, sizeof field) != 0)
-        return -1;
     return 0;
 }

@@ -18,7 +18,7 @@ static const char SIGNATURE_REMOVED_AFTER[] = " was removed; sign the setup agai
 
 // Room for the longest name (a final path component, below 260 bytes) with its suffix, so
 // no line is cut.
-enum { FULL_PATH_SIZE = 260, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof SIGNATURE_REMOVED_BEFORE + sizeof SIGNATURE_REMOVED_AFTER };
+enum { FULL_PATH_SIZE = ADDED_NAME_SIZE, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof SIGNATURE_REMOVED_BEFORE + sizeof SIGNATURE_REMOVED_AFTER };
 static_assert(LOG_LINE_SIZE >= FULL_PATH_SIZE + sizeof ADDED_SUFFIX, "an added file's line fits whole");
 
 // The part of `path` after its last backslash or forward slash.
@@ -37,91 +37,41 @@ static int RecordFits(const SetupAppend *append, long long dataLength)
     return dataLength >= 0 && append->recordsEnd + RECORD_HEADER_SIZE + dataLength <= INT32_MAX;
 }
 
-// Keeps what the signature's removal changes: the two header fields and the cut-off tail.
-static int SaveSignedParts(SetupAppend *append, long long length)
-{
-    append->savedTailLength = length - append->recordsStart;
-    append->savedTail = (char *)malloc((size_t)append->savedTailLength + 1);
-    if (!append->savedTail)
-        return -1;
-    HostFile file = append->file;
-    return HostSeek(file, append->signature.securityEntry) == 0 &&
-                   HostRead(file, append->savedFields, SECURITY_ENTRY_SIZE) == SECURITY_ENTRY_SIZE &&
-                   HostSeek(file, append->signature.checksumField) == 0 &&
-                   HostRead(file, append->savedFields + SECURITY_ENTRY_SIZE, 4) == 4 &&
-                   HostSeek(file, append->recordsStart) == 0 &&
-                   HostRead(file, append->savedTail, (int)append->savedTailLength) ==
-                       (int)append->savedTailLength
-               ? 0 : -1;
-}
-
-// Puts the setup back as BeginAppend found it. 0 or -1.
-static int RestoreSetup(SetupAppend *append)
-{
-    HostFile file = append->file;
-    if (HostSetFileLength(file, append->recordsStart) != 0)
-        return -1;
-    if (!append->wasSigned)
-        return 0;
-    return HostSeek(file, append->recordsStart) == 0 &&
-                   HostWrite(file, append->savedTail, (int)append->savedTailLength) == 0 &&
-                   HostSeek(file, append->signature.securityEntry) == 0 &&
-                   HostWrite(file, append->savedFields, SECURITY_ENTRY_SIZE) == 0 &&
-                   HostSeek(file, append->signature.checksumField) == 0 &&
-                   HostWrite(file, append->savedFields + SECURITY_ENTRY_SIZE, 4) == 0
-               ? 0 : -1;
-}
-
-// Cuts a signed setup back to the end of its records and clears the signature's fields, so
-// that the program bytes read as the unsigned program's again. 0 or -1.
-static int RemoveSignature(SetupAppend *append, long long length)
-{
-    if (SaveSignedParts(append, length) != 0)
-        return -1;
-    append->wasSigned = 1;
-    if (HostSetFileLength(append->file, append->recordsStart) != 0 ||
-        ClearSignatureFields(append->file, STUB_LENGTH, &append->signature) != 0) {
-        RestoreSetup(append);
-        return -1;
-    }
-    return 0;
-}
-
-// Finds where the new record goes and how many files the setup holds. 0 or -1; -1 too when
-// a read fails, since a guess at where the records end could cut them off.
+// Finds where the new records go and how many files the setup holds, and starts the
+// unsigned copy when the setup has a security entry. 0 or -1; -1 too when a read fails, since
+// a guess at where the records end could cut them off.
 static int PrepareAppend(SetupAppend *append)
 {
-    long long length = HostFileLength(append->file);
     SetupPayload payload;
-    if (length < 0 || OpenPayload(append->file, &payload) != 0)
+    if (OpenPayload(append->setup, &payload) != 0)
         return -1;
-    int records;
+    int records, clearEntry;
     long long walkEnd;
-    if (WalkPayload(&payload, &records, &append->fileRecords, &walkEnd) == WALK_UNREADABLE)
+    int walk = WalkPayload(&payload, &records, &append->fileRecords, &walkEnd);
+    if (FindAppendPoint(&payload, walk, walkEnd, &append->recordsStart, &clearEntry) != 0)
         return -1;
-    append->recordsStart = length;
-    int found = FindSignature(append->file, length, &append->signature);
-    if (found <= 0)
-        return found;
-    // The signer's padding and the table go; the new record follows the last one directly.
-    append->recordsStart = walkEnd;
-    return RemoveSignature(append, length);
+    append->file = append->setup;
+    if (clearEntry) {
+        if (BeginUnsignedCopy(append->setup, append->recordsStart, append->path, &append->copy) != 0)
+            return -1;
+        append->file = append->copy.file;
+    }
+    return HostSeek(append->file, append->recordsStart);
 }
 
 int BeginAppend(const char *setupPath, SetupAppend *append)
 {
     memset(append, 0, sizeof *append);
     append->path = setupPath;
-    append->file = HostOpenUpdate(setupPath);
-    if (!append->file) {
+    append->setup = HostOpenUpdate(setupPath);
+    if (!append->setup) {
         LogOpenFailure(setupPath);
         return -1;
     }
-    if (PrepareAppend(append) != 0 || HostSeek(append->file, append->recordsStart) != 0) {
-        if (append->wasSigned)
-            RestoreSetup(append);
-        HostClose(append->file);
-        free(append->savedTail);
+    if (PrepareAppend(append) != 0) {
+        if (append->copy.file)
+            CommitTemp(append->copy.file, append->copy.path, setupPath, 0);
+        HostClose(append->setup);
         LogOpenFailure(setupPath);
         return -1;
     }
@@ -146,30 +96,44 @@ static void LogAdded(const char *name)
     LogMessage(line);
 }
 
+// Closes an append made in place; when its records did not all reach the disk they are cut
+// off again. 1 when they stand.
+static int CloseInPlace(SetupAppend *append, int complete)
+{
+    if (!complete) {
+        HostSetFileLength(append->setup, append->recordsStart);
+        HostClose(append->setup);
+        return 0;
+    }
+    if (HostClose(append->setup) == 0)
+        return 1;
+    // The records may not have reached the disk: reopen to cut them off.
+    HostFile setup = HostOpenUpdate(append->path);
+    if (setup) {
+        HostSetFileLength(setup, append->recordsStart);
+        HostClose(setup);
+    }
+    return 0;
+}
+
 int FinishAppend(SetupAppend *append, int written)
 {
-    int stands = 0;
-    if (written && !append->broken) {
-        stands = HostClose(append->file) == 0;
-        // The record may not have reached the disk: reopen to put the setup back.
-        if (!stands && (append->file = HostOpenUpdate(append->path)) != NULL) {
-            RestoreSetup(append);
-            HostClose(append->file);
-        }
+    int complete = written && !append->broken;
+    int removed = append->copy.file != NULL;
+    int stands;
+    if (removed) {
+        // The setup itself was only read; the copy replaces it, or goes.
+        HostClose(append->setup);
+        stands = CommitTemp(append->copy.file, append->copy.path, append->path, complete) == 0;
     } else {
-        RestoreSetup(append);
-        HostClose(append->file);
+        stands = CloseInPlace(append, complete);
     }
-    if (stands && append->wasSigned)
+    if (stands && removed)
         LogSignatureRemoved(append->path);
-    for (int i = 0; stands && i < append->addedCount; ++i)
-        LogAdded(append->addedNames + i * FULL_PATH_SIZE);
-    free(append->addedNames);
-    append->addedNames = NULL;
-    append->addedCount = 0;
-    free(append->savedTail);
-    append->savedTail = NULL;
-    append->file = NULL;
+    for (int i = 0; stands && i < append->added.count; ++i)
+        LogAdded(append->added.names + i * ADDED_NAME_SIZE);
+    free(append->added.names);
+    memset(append, 0, sizeof *append);
     return stands ? 0 : -1;
 }
 
@@ -227,13 +191,14 @@ static int WriteFileRecord(SetupAppend *append, HostFile input, const char *file
 // Keeps the name of a record just written for FinishAppend's line. 0, or -1 without memory.
 static int KeepAddedName(SetupAppend *append, const char *shownName)
 {
-    if (!append->addedNames) {
-        append->addedNames = (char *)malloc((size_t)MAX_FILE_ENTRIES * FULL_PATH_SIZE);
-        if (!append->addedNames)
+    AddedNames *added = &append->added;
+    if (!added->names) {
+        added->names = (char *)malloc((size_t)MAX_FILE_ENTRIES * ADDED_NAME_SIZE);
+        if (!added->names)
             return -1;
     }
-    memcpy(append->addedNames + append->addedCount * FULL_PATH_SIZE, shownName, strlen(shownName) + 1);
-    ++append->addedCount;
+    memcpy(added->names + added->count * ADDED_NAME_SIZE, shownName, strlen(shownName) + 1);
+    ++added->count;
     return 0;
 }
 
@@ -241,7 +206,7 @@ int AddFileRecord(SetupAppend *append, const char *filePath)
 {
     HostFile input = HostOpenRead(filePath);
     // Copying the setup into itself would never reach an end: each block makes it longer.
-    if (input && HostSameOpenFile(append->file, input)) {
+    if (input && HostSameOpenFile(append->setup, input)) {
         HostClose(input);
         input = NULL;
     }

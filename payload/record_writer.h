@@ -1,30 +1,36 @@
 /* record_writer.h: appends records to the end of a setup, each whole or not at all. A
    signed setup loses its signature first, since records behind a certificate table are
-   never reached; if the append fails, the file is put back byte for byte. One append may
+   never reached (signature.h); if the append fails, the file is as it was. One append may
    carry several file records (a command file's ~ADD section), so that the setup is opened
    and walked once for all of them; each is logged "(added)" only once the setup has been
    closed with it. */
 #ifndef PACKWRIGHT_RECORD_WRITER_H
 #define PACKWRIGHT_RECORD_WRITER_H
 
-#include "payload/pe_image.h"
+#include "payload/signature.h"
 #include "platform/host.h"
 
-// A setup opened for appended records, with what it takes to put it back as it was.
+enum { ADDED_NAME_SIZE = 260 };
+
+// The names of the file records an append has written, as the file system spells them, for
+// their "(added)" lines once the append stands.
+struct AddedNames {
+    char *names;      // MAX_FILE_ENTRIES names of ADDED_NAME_SIZE bytes, allocated at the first
+    int count;
+};
+
+// A setup opened for appended records. A setup with a security entry is not written to: its
+// records go to an unsigned copy beside it, which replaces it when the append stands.
 struct SetupAppend {
-    HostFile file;
+    HostFile setup;
     const char *path;
+    HostFile file;                // where the records go: `setup`, or copy.file
+    UnsignedCopy copy;
     long long recordsStart;       // where the first new record goes
     long long recordsEnd;         // where the next one goes
     int fileRecords;              // REC_FILE records the setup holds, the new ones counted
     int broken;                   // a failed record could not be cut off again
-    char *addedNames;             // names of the file records written, for their log lines
-    int addedCount;
-    int wasSigned;
-    PeSignature signature;        // where the removed signature was, when wasSigned
-    unsigned char savedFields[SECURITY_ENTRY_SIZE + 4];  // security entry, then checksum
-    char *savedTail;              // the bytes cut off from recordsStart on (padding, table)
-    long long savedTailLength;
+    AddedNames added;
 };
 
 // Opens the setup (created when missing) and makes it ready for a record at the end of its
@@ -32,8 +38,8 @@ struct SetupAppend {
 int BeginAppend(const char *setupPath, SetupAppend *append);
 
 // Closes the setup. When the records did not reach the disk whole (`written` is 0, a failed
-// record could not be cut off, or the close fails) the setup is put back as it was before
-// BeginAppend. 0 when the records stand, and then logs the removed signature, if there was
+// record could not be cut off, or the close fails) the setup is left, or put back, as it was
+// before BeginAppend. 0 when the records stand, and then logs the removed signature, if there was
 // one, and "<name> (added)" for each file record; else -1 and logs nothing.
 int FinishAppend(SetupAppend *append, int written);
 

@@ -1,31 +1,31 @@
-/* scan.cpp: walks the records after the program's own bytes, lists the files and finds the
-   licence. Reads only; record_writer.cpp writes. The walk rule here is shared with
-   extract.cpp and with the native tool. */
+/* scan.cpp: the walk over a setup's records, and the scan that lists the files and finds
+   the licence. Reads only; record_writer.cpp writes, signature.cpp says where the records
+   must end. */
 #include "payload/scan.h"
 
 #include <stdint.h>
 #include <string.h>
 
-#include "payload/pe_image.h"
+#include "payload/signature.h"
 #include "text/message_log.h"
 
 int OpenPayload(HostFile file, SetupPayload *payload)
 {
     payload->file = file;
-    payload->end = file ? PayloadEnd(file) : -1;
+    payload->isSigned = 0;
+    payload->end = file ? FindPayloadEnd(file, &payload->isSigned) : -1;
     return payload->end >= 0 ? 0 : -1;
 }
 
-long long NextRecordOffset(long long offset, const SetupRecordHeader *header)
+// Offset of the record that follows the one at `offset`, or -1 when the walk must end:
+// a negative length would walk backwards and could loop for ever, and one that does not
+// fit 32 bits past the offset cannot come from a writer of ours.
+static long long NextRecordOffset(long long offset, const SetupRecordHeader *header)
 {
-    // A negative length would walk backwards and could loop for ever; one that does not
-    // fit 32 bits past the offset cannot come from a writer of ours.
     if (header->length < 0)
         return -1;
     long long next = offset + RECORD_HEADER_SIZE + header->length;
-    if (next > INT32_MAX)
-        return -1;
-    return next;
+    return next > INT32_MAX ? -1 : next;
 }
 
 int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordHeader *header)
@@ -41,6 +41,13 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
     return 0;
 }
 
+const char *WalkEndName(int end)
+{
+    static const char *const names[WALK_END_COUNT] = { "at_end", "past_end", "short_tail", "broken",
+                                                       "unreadable" };
+    return end >= 0 && end < WALK_END_COUNT ? names[end] : "stopped";
+}
+
 int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context, long long *walkEnd)
 {
     *walkEnd = STUB_LENGTH;
@@ -48,17 +55,21 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
     long long offset = STUB_LENGTH;
     int read;
     while ((read = ReadRecordHeader(payload, offset, &header)) == 0) {
+        if (visit(context, offset, &header) != 0)
+            return WALK_STOPPED;
         long long next = NextRecordOffset(offset, &header);
         if (next < 0)
             return WALK_BROKEN;
-        visit(context, offset, &header);
         if (next > payload->end)
             return WALK_PAST_END;
         *walkEnd = offset = next;
     }
     if (read == -2)
         return WALK_UNREADABLE;
-    return offset == payload->end ? WALK_AT_END : WALK_SHORT_TAIL;
+    if (offset == payload->end)
+        return WALK_AT_END;
+    return payload->isSigned && IsSignerPadding(payload->file, offset, payload->end) ? WALK_AT_END
+                                                                                      : WALK_SHORT_TAIL;
 }
 
 struct RecordCounts {
@@ -66,11 +77,12 @@ struct RecordCounts {
     int fileRecords;
 };
 
-static void CountRecord(void *context, long long, const SetupRecordHeader *header)
+static int CountRecord(void *context, long long, const SetupRecordHeader *header)
 {
     RecordCounts *counts = (RecordCounts *)context;
     ++counts->records;
     counts->fileRecords += header->type == REC_FILE;
+    return 0;
 }
 
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd)
@@ -87,6 +99,26 @@ int HasChecksum(const SetupRecordHeader *header)
     return memcmp(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK) == 0;
 }
 
+struct FileScan {
+    FileList *files;
+    int *count;
+    int max;
+    long long *licenceOffset;
+};
+
+// Only the first licence counts; a file record beyond `max` is walked over but not listed.
+static int ScanRecord(void *context, long long offset, const SetupRecordHeader *header)
+{
+    FileScan *scan = (FileScan *)context;
+    if (header->type == REC_LICENSE && *scan->licenceOffset == -1) {
+        *scan->licenceOffset = offset;
+    } else if (header->type == REC_FILE && *scan->count < scan->max) {
+        memcpy(scan->files->entries[*scan->count].name, header->name, RECORD_NAME_SIZE);
+        ++*scan->count;
+    }
+    return 0;
+}
+
 int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset)
 {
     *licenceOffset = -1;
@@ -96,19 +128,10 @@ int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long 
         LogMessage("Error in setup file.");
         return -1;
     }
-    SetupRecordHeader header;
-    int read = 0;
-    for (long long offset = STUB_LENGTH; offset >= 0 && (read = ReadRecordHeader(&payload, offset, &header)) == 0;
-         offset = NextRecordOffset(offset, &header)) {
-        if (header.type == REC_LICENSE && *licenceOffset == -1) {
-            *licenceOffset = offset;
-        } else if (header.type == REC_FILE && *count < max) {
-            memcpy(files->entries[*count].name, header.name, RECORD_NAME_SIZE);
-            ++*count;
-        }
-    }
+    FileScan scan = { files, count, max, licenceOffset };
+    long long walkEnd;
     // A header that could not be read leaves the list short of the files after it.
-    if (read == -2) {
+    if (VisitPayload(&payload, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
         LogMessage("Error in setup file.");
         return -1;
     }

@@ -1,5 +1,7 @@
-/* scan.h: walks the records after the program's own bytes, lists the files and finds the
-   licence. The walk rule here is the one every reader of a setup follows. */
+/* scan.h: the one walk over the records after the program's own bytes. Every reader and
+   writer of a setup visits its records through VisitPayload, so that the file list, the
+   extraction, the native tool and the writers' search for the end cannot step differently;
+   ScanPayload lists the files and finds the licence. */
 #ifndef PACKWRIGHT_SCAN_H
 #define PACKWRIGHT_SCAN_H
 
@@ -10,38 +12,45 @@
 struct SetupPayload {
     HostFile file;
     long long end;
+    int isSigned;   // 1 when `end` is a certificate table's start, not the file's end
 };
 
-// Fills `payload` for an open setup. 0, or -1 when the file is null or its length unknown.
+// Fills `payload` for an open setup; where its records end is signature.cpp's decision.
+// 0, or -1 when the file is null, or its length or headers cannot be read.
 int OpenPayload(HostFile file, SetupPayload *payload);
-
-// Offset of the record that follows the one at `offset`, or -1 when the walk must end
-// (a negative length, or an offset that would overflow).
-long long NextRecordOffset(long long offset, const SetupRecordHeader *header);
 
 // Reads the header at `offset`. 0; -1 when no whole header lies before the payload's end;
 // -2 when one does but could not be read.
 int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordHeader *header);
 
-// How a walk over a payload ended.
+// How a walk over a payload ended: the five ends.
 enum WalkEnd {
-    WALK_AT_END = 0,       // the last record ends exactly at the payload's end
+    WALK_STOPPED = -1,     // the visitor stopped it: not an end of the payload
+    WALK_AT_END = 0,       // the last record ends exactly at the payload's end, or at the
+                           // signer's zero padding before a certificate table
     WALK_PAST_END = 1,     // a record's data runs past the payload's end
     WALK_SHORT_TAIL = 2,   // bytes are left that are too few for a header
     WALK_BROKEN = 3,       // a header that no walk can pass (negative length, overflow)
-    WALK_UNREADABLE = 4    // a header could not be read: where the records end is not known
+    WALK_UNREADABLE = 4,   // a header could not be read: where the records end is not known
+    WALK_END_COUNT = 5
 };
 
-// Called for each record a walk reaches, in order: its header's offset and the header.
-typedef void (*RecordVisitor)(void *context, long long offset, const SetupRecordHeader *header);
+// The end's name for machines ("at_end", "past_end", "short_tail", "broken", "unreadable";
+// "stopped" for WALK_STOPPED).
+const char *WalkEndName(int end);
 
-// Walks the whole payload and calls visit for each record whose header lies before the
-// payload's end and whose length a walk can pass, the one whose data runs past the end
-// included. *walkEnd is set as by WalkPayload. Returns a WalkEnd.
+// Called for each record a walk reaches, in order: its header's offset and the header.
+// 0 goes on; anything else stops the walk after this record.
+typedef int (*RecordVisitor)(void *context, long long offset, const SetupRecordHeader *header);
+
+// Walks the payload from STUB_LENGTH: a header is read where the one before ends (offset +
+// 272 + length), and visit is called for each header read whole before the payload's end,
+// the one whose data runs past the end and the one whose length no walk can pass included.
+// *walkEnd is set to where the last record that the walk passed ends (STUB_LENGTH for
+// none; for WALK_BROKEN the broken header's offset). Returns a WalkEnd.
 int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context, long long *walkEnd);
 
-// Walks the whole payload: *records and *fileRecords counted, *walkEnd set to where the
-// last whole record ends (STUB_LENGTH for none). Returns a WalkEnd.
+// VisitPayload counting the records and the REC_FILE records among them.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);
 
 // 1 when the header carries a CRC-32 of its data.

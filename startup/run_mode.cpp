@@ -9,8 +9,7 @@
 #include "builder/command_file.h"
 #include "installer/run_installer.h"
 #include "installer/silent_install.h"
-#include "payload/pe_image.h"
-#include "payload/setup_format.h"
+#include "payload/scan.h"
 #include "platform/host.h"
 #include "text/message_log.h"
 #include "text/tokens.h"
@@ -21,8 +20,8 @@ int g_runMode = RUN_BUILDER;
 int IsBareStub(HostFile file)
 {
     // A signature appended to the bare program makes no setup of it: its table is not counted.
-    long long end = file ? PayloadEnd(file) : -1;
-    return end < 0 ? -1 : end == STUB_LENGTH;
+    SetupPayload payload;
+    return OpenPayload(file, &payload) != 0 ? -1 : payload.end == STUB_LENGTH;
 }
 
 const char *CommandLineTail(const char *commandLine)

@@ -28,12 +28,12 @@ struct TextListing {
 
 // One JSON object per text record: its number, type, and the text as the installer shows
 // it (up to a NUL, line ends as stored), or null when it would not be shown at all.
-static void PrintText(void *context, long long offset, const SetupRecordHeader *header)
+static int PrintText(void *context, long long offset, const SetupRecordHeader *header)
 {
     TextListing *listing = (TextListing *)context;
     ++listing->records;
     if (header->type != REC_LICENSE && header->type != REC_INFORMATION)
-        return;
+        return 0;
     char typeWords[16];
     DescribeRecordType(header->type, typeWords);
     printf("%s{\"record\": %d, \"type_name\": \"%s\", \"text\": ", listing->texts++ ? ", " : "",
@@ -52,6 +52,7 @@ static void PrintText(void *context, long long offset, const SetupRecordHeader *
     }
     free(text);
     printf("}");
+    return 0;
 }
 
 // Prints {"texts": [...]} for the setup's licence and information records, in order.

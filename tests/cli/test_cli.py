@@ -181,8 +181,9 @@ def test_list_json_tells_every_walk_end(folder):
         ("whole", payload, "at_end", 4),
         ("cut in the last data", payload[:-10], "past_end", 4),
         ("bytes too few for a header", payload + b"tail", "short_tail", 4),
+        # The header no walk can pass is listed, as the installer lists it, and the walk ends there.
         ("a negative length", payload + record(REC_FILE, b"x.pdb", b"")[:256] + struct.pack("<ii", -5, 4) + bytes(8),
-         "broken", 4),
+         "broken", 5),
     ]
     for what, data, end, count in cases:
         make_setup(folder, data)

@@ -14,12 +14,15 @@ struct Visit {
     int type;
 };
 
-static void Remember(void *context, long long offset, const SetupRecordHeader *header)
+static int Remember(void *context, long long offset, const SetupRecordHeader *header)
 {
     ((std::vector<Visit> *)context)->push_back({ offset, header->type });
+    return 0;
 }
 
-TEST(VisitPayload, VisitsEachRecordInOrderTheOneRunningPastTheEndIncluded)
+// The last record a walk reaches is visited whatever ends the walk: the one whose data runs
+// past the end, and the one whose length no walk can pass, so that every reader lists it alike.
+TEST(VisitPayload, VisitsEachRecordInOrderTheLastOneReachedIncluded)
 {
     const long long second = STUB_LENGTH + RECORD_HEADER_SIZE + 3;
     const struct { std::string payload; int end; std::vector<long long> offsets; } cases[] = {
@@ -27,7 +30,7 @@ TEST(VisitPayload, VisitsEachRecordInOrderTheOneRunningPastTheEndIncluded)
           { STUB_LENGTH, second } },
         { Written(REC_LICENSE, "", "lic") + Header(REC_FILE, "a.prc", 9) + "aa", WALK_PAST_END,
           { STUB_LENGTH, second } },
-        { Written(REC_LICENSE, "", "lic") + Header(REC_FILE, "a.prc", -1), WALK_BROKEN, { STUB_LENGTH } },
+        { Written(REC_LICENSE, "", "lic") + Header(REC_FILE, "a.prc", -1), WALK_BROKEN, { STUB_LENGTH, second } },
         { Written(REC_LICENSE, "", "lic") + "tail", WALK_SHORT_TAIL, { STUB_LENGTH } },
     };
     for (const auto &c : cases) {
@@ -45,6 +48,31 @@ TEST(VisitPayload, VisitsEachRecordInOrderTheOneRunningPastTheEndIncluded)
         EXPECT_EQ(c.offsets, offsets) << "walk end " << c.end;
         EXPECT_EQ(REC_LICENSE, visits[0].type);
     }
+}
+
+static int StopAtTheSecond(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Remember(context, offset, header);
+    return ((std::vector<Visit> *)context)->size() == 2;
+}
+
+TEST(VisitPayload, AVisitorStopsTheWalkAfterItsRecordAndEveryEndHasAName)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub() + Written(REC_LICENSE, "", "l") + Written(REC_FILE, "a.prc", "a") +
+                                             Written(REC_FILE, "b.prc", "b"));
+    OpenedFile file(folder.File("setup.exe"));
+    SetupPayload payload;
+    ASSERT_EQ(0, OpenPayload(file.file, &payload));
+    std::vector<Visit> visits;
+    long long walkEnd;
+    EXPECT_EQ(WALK_STOPPED, VisitPayload(&payload, StopAtTheSecond, &visits, &walkEnd));
+    EXPECT_EQ(2u, visits.size());
+
+    const char *const names[] = { "at_end", "past_end", "short_tail", "broken", "unreadable" };
+    for (int end = 0; end < WALK_END_COUNT; ++end)
+        EXPECT_STREQ(names[end], WalkEndName(end));
+    EXPECT_STREQ("stopped", WalkEndName(WALK_STOPPED));
 }
 
 TEST(CheckRecordData, TellsWholeDataFromCutAndDamagedData)

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "builder/command_file.h"
-#include "payload/file_replace.h"
 #include "payload/pe_image.h"
 #include "payload/record_writer.h"
 #include "payload/scan.h"
+#include "payload/signature.h"
 #include "startup/run_mode.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/test_support.h"
@@ -51,7 +51,9 @@ TEST(PeImage, FindsOnlyACertificateTableThatFollowsTheProgramAndFitsTheFile)
         ScratchFolder folder;
         WriteBytes(folder.File("setup.exe"), c.file);
         OpenedFile setup(folder.File("setup.exe"));
-        EXPECT_EQ(c.end, PayloadEnd(setup.file)) << c.what;
+        int isSigned = -1;
+        EXPECT_EQ(c.end, FindPayloadEnd(setup.file, &isSigned)) << c.what;
+        EXPECT_EQ(c.end != (long long)c.file.size(), isSigned == 1) << c.what;
     }
 }
 

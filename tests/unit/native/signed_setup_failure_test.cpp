@@ -4,8 +4,8 @@
 
 #include "builder/command_file.h"
 #include "payload/byte_copy.h"
-#include "payload/file_replace.h"
 #include "payload/record_writer.h"
+#include "payload/signature.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/native/failure_sweep.h"
 #include "tests/unit/pe_fixture.h"
