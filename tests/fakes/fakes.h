@@ -52,11 +52,12 @@ extern FakePalmDesktop g_fakePalmDesktop;
 void ResetFakePalmDesktop();
 
 // Native host only: the path HostOwnPath reports (and HostOpenOwnFile opens), and failure
-// of the n-th host call from now (1 = the next one; 0 = none). g_fakeHostFailures counts the
-// failures made since, so a sweep knows when its n has passed the last call.
+// of the n-th host call from now (1 = the next one; 0 = none) and, when `persist`, of every
+// call after it too, as on a full or failing disk. g_fakeHostFailures counts the failures
+// made since, so a sweep knows when its n has passed the last call.
 extern std::string g_fakeOwnPath;
 extern int g_fakeHostFailures;
-void FakeHostFailCall(int n);
+void FakeHostFailCall(int n, bool persist = false);
 
 // Native host only: when set, called with every path that a host call is about to create,
 // change, move, remove or make (HostOpenUpdate, HostCreateNew, HostReplaceFile's both,

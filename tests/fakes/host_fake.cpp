@@ -8,18 +8,22 @@ std::string g_fakeOwnPath;
 int g_fakeHostFailures;
 void (*g_fakeHostWriteWatcher)(const char *path);
 static int g_callsUntilFailure;
+static bool g_failuresPersist;
 
-void FakeHostFailCall(int n)
+void FakeHostFailCall(int n, bool persist)
 {
     g_callsUntilFailure = n;
+    g_failuresPersist = persist;
     g_fakeHostFailures = 0;
 }
 
-// True when this call is the one asked to fail.
+// True when this call is the one asked to fail, or comes after it and failures persist.
 static bool FailThisCall()
 {
     if (g_callsUntilFailure > 0 && --g_callsUntilFailure == 0) {
         ++g_fakeHostFailures;
+        if (g_failuresPersist)
+            g_callsUntilFailure = 1;
         return true;
     }
     return false;

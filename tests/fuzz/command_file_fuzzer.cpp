@@ -1,8 +1,9 @@
 /* command_file_fuzzer.cpp: the command-file compiler under arbitrary bytes. Each input is
    compiled onto a scratch setup that holds one record already; ~ADD names resolve in a small
-   fixed folder (the current folder). Checked: only the setup is written, the setup is the
-   program bytes then whole, checksummed records that end exactly at its end, each file record
-   holds the bytes of a file of its name, and the "(added)" lines are those records.
+   fixed folder (the current folder). Checked: only the setup is written (a signed one through
+   its unsigned copy beside it), the setup is the program bytes then whole, checksummed
+   records that end exactly at its end, each file record holds the bytes of a file of its
+   name, and the "(added)" lines are those records.
    Input: one flag byte (bit 0: the setup starts signed), then the command file. */
 #include <stddef.h>
 #include <stdint.h>
@@ -198,8 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_writes.clear();
     g_entries.clear();
     Check(CompileCommandFile(SETUP_NAME, g_commandsPath.c_str()) == 0, "compile failed");
+    // A signed setup's records go to an unsigned copy beside it, which then replaces it.
     for (const std::string &path : g_writes)
-        Check(path == SETUP_NAME, "wrote " + path);
+        Check(path == SETUP_NAME || (wasSigned && path.compare(0, 11, "packwright-") == 0), "wrote " + path);
+    for (const std::string &name : List("."))
+        Check(name.compare(0, 11, "packwright-") != 0, "left " + name);
 
     const std::string after = ReadFile(SETUP_NAME);
     std::vector<Record> records = CheckSetup(before, after, wasSigned);

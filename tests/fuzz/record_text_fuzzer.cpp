@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           "cannot write the scratch setup");
 
     HostFile file = HostOpenRead(g_setupPath.c_str());
-    SetupPayload payload = { file, STUB_BYTES + end };
+    SetupPayload payload = { file, STUB_BYTES + end, 0 };
     SetupRecordHeader header;
     Check(ReadRecordHeader(&payload, STUB_BYTES, &header) == 0, "header not read");
     char *text = LoadRecordText(&payload, STUB_BYTES, &header);

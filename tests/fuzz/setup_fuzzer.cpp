@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint32_t tableSize = entry ? (uint32_t)(data[3] | data[4] << 8) : 0;
     const std::string payload((const char *)data + PREFIX_BYTES, size - PREFIX_BYTES);
     WriteSetup(Stub(tableOffset, tableSize).substr(0, 4096), payload);
-    long long end = PayloadEndOf(tableOffset, tableSize, STUB_BYTES + (long long)payload.size()) - STUB_BYTES;
+    long long end = PayloadEndOf(payload, tableOffset, tableSize, STUB_BYTES + (long long)payload.size()) - STUB_BYTES;
     const std::vector<Record> records = Walk(payload, 0, end);
 
     ResetFakeDialogs();

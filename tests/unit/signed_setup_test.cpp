@@ -193,3 +193,51 @@ TEST(SignedSetup, ANewSetupFromASignedProgramIsTheUnsignedProgram)
                   return names;
               }()) << "no temporary file is left";
 }
+
+// The realistic case: a signed setup cut back to where its table started, its entry still set.
+TEST(SignedSetup, AnAppendClearsAnEntryThatDescribesNoTableOfTheFile)
+{
+    const std::string records = kBoth;
+    std::string pastTheEnd = PeStub() + records;
+    Put32(pastTheEnd, SECURITY_ENTRY_AT, (uint32_t)pastTheEnd.size() + 100);
+    Put32(pastTheEnd, SECURITY_ENTRY_AT + 4, 1416);
+    std::string inTheProgram = PeStub() + records;  // the program's own business: left alone
+    Put32(inTheProgram, SECURITY_ENTRY_AT, 0x400);
+    Put32(inTheProgram, SECURITY_ENTRY_AT + 4, 16);
+    const struct { const char *what; std::string before; std::string program; const char *removed; } cases[] = {
+        { "entry past the end", pastTheEnd, PeStub(), kSignatureRemoved },
+        { "table inside the program's bytes", inTheProgram, inTheProgram.substr(0, STUB_LENGTH), "" },
+    };
+    for (const auto &c : cases) {
+        ScratchFolder folder;
+        WriteBytes(folder.File("setup.exe"), c.before);
+        WriteBytes(folder.File("good.pdb"), "GOOD");
+        ClearMessageLog();
+        EXPECT_EQ(0, AppendFileRecord(folder.File("setup.exe").c_str(), folder.File("good.pdb").c_str())) << c.what;
+        EXPECT_TRUE(SameBytes(c.program + records + Written(REC_FILE, "good.pdb", "GOOD"),
+                              ReadBytes(folder.File("setup.exe")))) << c.what;
+        EXPECT_EQ(std::string(c.removed) + "good.pdb (added)\r\r\n", Log()) << c.what;
+    }
+}
+
+// A setup an append left with such an entry: the entry now names bytes of its last record,
+// which the walk reaches, so they are records and not a certificate table.
+TEST(SignedSetup, ATableWhereTheWalkReachesRecordsIsNoTable)
+{
+    std::string file = PeStub() + kBoth;
+    Put32(file, SECURITY_ENTRY_AT, (uint32_t)file.size() + 100);
+    Put32(file, SECURITY_ENTRY_AT + 4, 16);
+    file += Written(REC_FILE, "good.pdb", "GOOD");
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), file);
+    OpenedFile setup(folder.File("setup.exe"));
+    int isSigned = -1;
+    EXPECT_EQ((long long)file.size(), FindPayloadEnd(setup.file, &isSigned));
+    EXPECT_EQ(0, isSigned);
+    FileList files;
+    int count = 0;
+    long long licence = 0;
+    ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    ASSERT_EQ(2, count);
+    EXPECT_STREQ("good.pdb", files.entries[1].name);
+}

@@ -13,14 +13,15 @@ namespace testing_support {
 
 // Makes each host call of `operation` fail in turn, from the first until one past the last,
 // and hands each outcome to `check` (the call's number, the result, whether a call failed).
-// `arrange` runs before each attempt, and the message log is cleared after it.
+// `arrange` runs before each attempt, and the message log is cleared after it. With
+// `persist`, every call after the failing one fails as well.
 inline void FailEachCallInTurn(const std::function<void()> &arrange, const std::function<int()> &operation,
-                               const std::function<void(int, int, bool)> &check)
+                               const std::function<void(int, int, bool)> &check, bool persist = false)
 {
     for (int n = 1;; ++n) {
         arrange();
         ClearMessageLog();
-        FakeHostFailCall(n);
+        FakeHostFailCall(n, persist);
         int result = operation();
         bool fired = g_fakeHostFailures > 0;
         FakeHostFailCall(0);

@@ -16,6 +16,18 @@ using namespace pe_fixture;
 
 static const char kSignatureRemoved[] = "The signature of setup.exe was removed; sign the setup again.\r\r\n";
 
+// The names in `folder`, sorted.
+static std::vector<std::string> Names(const ScratchFolder &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One failing call, and failures from that call on (a disk that has filled up): either way
+// the signed setup is untouched until its unsigned copy replaces it whole.
 TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItWas)
 {
     ScratchFolder folder;
@@ -37,9 +49,20 @@ TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItW
           },
           Written(REC_INFORMATION, "", "info\n"), "" },
     };
+    const std::vector<std::string> inputs = { "App.prc", "commands.txt", "setup.exe" };
+    for (bool persist : { false, true })
     for (const auto &c : cases) {
         int failures = 0;
-        FailEachCallInTurn([&] { WriteBytes(setup, before); }, c.append, [&](int n, int result, bool) {
+        auto arrange = [&] {
+            for (const std::string &name : Names(folder))
+                if (name.compare(0, 11, "packwright-") == 0)
+                    std::filesystem::remove(folder.File(name));
+            WriteBytes(setup, before);
+        };
+        FailEachCallInTurn(arrange, c.append, [&](int n, int result, bool) {
+            if (!persist) {
+                EXPECT_EQ(inputs, Names(folder)) << c.what << ", call " << n << ": no temporary file is left";
+            }
             if (result == 0) {
                 // A failure that changes nothing of the record (closing the file read from) may let it stand.
                 EXPECT_TRUE(SameBytes(PeStub() + records + c.record, ReadBytes(setup))) << c.what << ", call " << n;
@@ -51,8 +74,8 @@ TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItW
             EXPECT_EQ(std::string::npos, Log().find("(added)")) << c.what << ", call " << n;
             EXPECT_EQ(std::string::npos, Log().find("signature")) << c.what << ", call " << n;
             EXPECT_EQ(0u, Log().find("Packwright Error - Could not open file.\r\r\n")) << c.what << ", call " << n;
-        });
-        EXPECT_GT(failures, 10) << c.what;
+        }, persist);
+        EXPECT_GT(failures, 10) << c.what << (persist ? ", failures persisting" : "");
     }
 }
 
@@ -85,4 +108,29 @@ TEST(SignedSetupFailure, EveryFailingHostCallOfANewSetupLeavesNoFileOrTheUnsigne
                            EXPECT_EQ(std::vector<std::string>({ "packwright.exe" }), names) << "call " << n << " failed";
                        });
     EXPECT_GT(failures, 5);
+}
+
+// A sparse file whose security entry names a table of nearly 4 GiB after the records: no
+// signature of a setup, and nothing of it is cut.
+TEST(SignedSetupFailure, ATailOfMoreThan2GiBAfterTheRecordsIsRefusedUncut)
+{
+    ScratchFolder folder;
+    const std::string setup = folder.File("setup.exe");
+    std::string head = PeStub() + Written(REC_FILE, "a.prc", "AAA");
+    head.resize((head.size() + 7) / 8 * 8, '\0');
+    const uint32_t tableSize = 0xFFFFFF00u;
+    Put32(head, SECURITY_ENTRY_AT, (uint32_t)head.size());
+    Put32(head, SECURITY_ENTRY_AT + 4, tableSize);
+    WriteBytes(setup, head + CertificateTable(16));
+    const long long length = (long long)head.size() + tableSize;
+    std::filesystem::resize_file(setup, (uintmax_t)length);
+    WriteBytes(folder.File("App.prc"), "APP");
+    ClearMessageLog();
+    EXPECT_EQ(-1, AppendFileRecord(setup.c_str(), folder.File("App.prc").c_str()));
+    EXPECT_EQ((uintmax_t)length, std::filesystem::file_size(setup));
+    std::ifstream in(setup, std::ios::binary);
+    std::string start(head.size(), '\0');
+    in.read(&start[0], (std::streamsize)start.size());
+    EXPECT_TRUE(SameBytes(head, start));
+    EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + setup + "\r\r\n \r\r\n", Log());
 }
