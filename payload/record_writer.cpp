@@ -42,17 +42,14 @@ static int RecordFits(const SetupAppend *append, long long dataLength)
 // a guess at where the records end could cut them off.
 static int PrepareAppend(SetupAppend *append)
 {
-    SetupPayload payload;
-    if (OpenPayload(append->setup, &payload) != 0)
+    AppendPoint point;
+    if (FindAppendPoint(append->setup, &point) != 0)
         return -1;
-    int records, clearEntry;
-    long long walkEnd;
-    int walk = WalkPayload(&payload, &records, &append->fileRecords, &walkEnd);
-    if (FindAppendPoint(&payload, walk, walkEnd, &append->recordsStart, &clearEntry) != 0)
-        return -1;
+    append->recordsStart = point.at;
+    append->fileRecords = point.fileRecords;
     append->file = append->setup;
-    if (clearEntry) {
-        if (BeginUnsignedCopy(append->setup, append->recordsStart, append->path, &append->copy) != 0)
+    if (point.clearEntry) {
+        if (BeginUnsignedCopy(append->setup, &point, append->path, &append->copy) != 0)
             return -1;
         append->file = append->copy.file;
     }

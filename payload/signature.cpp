@@ -47,33 +47,29 @@ long long FindPayloadEnd(HostFile file, int *isSigned)
 int IsSignerPadding(HostFile file, long long from, long long to)
 {
     long long count = to - from;
-    unsigned char bytes[SIGNER_ALIGNMENT];
-    if (count <= 0 || count >= SIGNER_ALIGNMENT || HostSeek(file, from) != 0 ||
-        HostRead(file, bytes, (int)count) != (int)count)
-        return 0;
-    for (long long i = 0; i < count; ++i)
-        if (bytes[i] != 0)
-            return 0;
-    return 1;
+    uint64_t bytes = 0;  // the padding is fewer than its 8 bytes
+    return count > 0 && count < SIGNER_ALIGNMENT && HostSeek(file, from) == 0 &&
+           HostRead(file, &bytes, (int)count) == (int)count && bytes == 0;
 }
 
-int FindAppendPoint(const SetupPayload *payload, int walk, long long walkEnd, long long *appendAt,
-                    int *clearEntry)
+int FindAppendPoint(HostFile setup, AppendPoint *point)
 {
-    *clearEntry = 0;
-    *appendAt = walk == WALK_AT_END ? walkEnd : payload->end;
-    long long length = HostFileLength(payload->file);
+    SetupPayload payload;
+    int records;
+    long long walkEnd;
+    if (OpenPayload(setup, &payload) != 0)
+        return -1;
+    int walk = WalkPayload(&payload, &records, &point->fileRecords, &walkEnd);
+    point->at = walk == WALK_AT_END ? walkEnd : payload.end;
+    long long length = HostFileLength(setup);
     // A table of more than 2^31 - 1 bytes is no signature of a setup; nothing is cut for it.
-    if (walk == WALK_UNREADABLE || length < 0 || length - *appendAt > INT32_MAX)
+    if (walk == WALK_UNREADABLE || length < 0 || length - point->at > INT32_MAX)
         return -1;
-    PeSignature signature;
-    int headers = ReadPeHeaders(payload->file, length, &signature);
-    if (headers == -2)
-        return -1;
-    // An entry naming bytes of the program itself is the program's business, not a setup's.
-    *clearEntry = headers == 0 && (signature.tableOffset != 0 || signature.tableSize != 0) &&
-                  signature.tableOffset + signature.tableSize > STUB_LENGTH;
-    return 0;
+    PeSignature *signature = &point->signature;
+    int headers = ReadPeHeaders(setup, length, signature);
+    point->clearEntry = headers == 0 && (signature->tableOffset != 0 || signature->tableSize != 0) &&
+                        signature->tableOffset + signature->tableSize > STUB_LENGTH;
+    return headers == -2 ? -1 : 0;
 }
 
 // Clears the security entry and stores the checksum of the program's bytes without it, as
@@ -94,42 +90,25 @@ static int ClearSignatureFields(HostFile file, long long length, const PeSignatu
     return HostSeek(file, length);
 }
 
-// Copies from[0, length) into a new file beside `besidePath`, its signature fields cleared
-// when `clear`. 0 with copy->file open at its end; -1 with nothing left behind.
-static int CopyBeside(HostFile from, long long length, int clear, const char *besidePath, UnsignedCopy *copy)
+int BeginUnsignedCopy(HostFile setup, const AppendPoint *point, const char *setupPath, UnsignedCopy *copy)
 {
-    copy->file = CreateTempBeside(besidePath, copy->path);
+    copy->file = CreateTempBeside(setupPath, copy->path);
     if (!copy->file)
         return -1;
-    PeSignature signature;
     uint32_t crc = 0;
-    int complete = HostSeek(from, 0) == 0 && CopyBytes(from, copy->file, length, &crc) == 0;
-    if (complete && clear)
-        complete = ReadPeHeaders(copy->file, length, &signature) == 0 &&
-                   ClearSignatureFields(copy->file, length, &signature) == 0;
-    if (complete)
+    if (HostSeek(setup, 0) == 0 && CopyBytes(setup, copy->file, point->at, &crc) == 0 &&
+        (!point->clearEntry || ClearSignatureFields(copy->file, point->at, &point->signature) == 0))
         return 0;
-    CommitTemp(copy->file, copy->path, besidePath, 0);
+    CommitTemp(copy->file, copy->path, setupPath, 0);
     copy->file = NULL;
     return -1;
 }
 
-int BeginUnsignedCopy(HostFile setup, long long length, const char *setupPath, UnsignedCopy *copy)
-{
-    return CopyBeside(setup, length, 1, setupPath, copy);
-}
-
 int WriteUnsignedCopy(HostFile program, const char *target)
 {
-    SetupPayload payload;
-    if (OpenPayload(program, &payload) != 0)
-        return -1;
-    long long walkEnd, end;
-    int records, fileRecords, clear;
-    int walk = WalkPayload(&payload, &records, &fileRecords, &walkEnd);
+    AppendPoint point;
     UnsignedCopy copy;
-    if (FindAppendPoint(&payload, walk, walkEnd, &end, &clear) != 0 ||
-        CopyBeside(program, end, clear, target, &copy) != 0)
+    if (FindAppendPoint(program, &point) != 0 || BeginUnsignedCopy(program, &point, target, &copy) != 0)
         return -1;
     return CommitTemp(copy.file, copy.path, target, 1);
 }

@@ -6,6 +6,7 @@
 #define PACKWRIGHT_SIGNATURE_H
 
 #include "payload/file_replace.h"
+#include "payload/pe_image.h"
 #include "payload/scan.h"
 #include "platform/host.h"
 
@@ -20,15 +21,22 @@ long long FindPayloadEnd(HostFile file, int *isSigned);
 // 1 when file[from, to) is the padding a signing tool writes before the table: 1 to 7 zeros.
 int IsSignerPadding(HostFile file, long long from, long long to);
 
-// Where records appended to `payload` go, given how a walk over it ended (`walk`, and
-// `walkEnd` as VisitPayload sets it): right after the last record when the walk ended there
-// (the signer's padding and the table go), else at the payload's end, so that no byte before
-// it is lost. *clearEntry is 1 when the setup's security entry must be cleared first: a
-// signature, or an entry that describes no table of the file, either way no longer true once
-// records follow. 0; -1 when where the records end is not known, when more than 2^31 - 1
-// bytes follow them, or when the headers cannot be read.
-int FindAppendPoint(const SetupPayload *payload, int walk, long long walkEnd, long long *appendAt,
-                    int *clearEntry);
+// What an append to a setup must know of it.
+struct AppendPoint {
+    long long at;            // where the new records go
+    int fileRecords;         // the REC_FILE records before that
+    int clearEntry;          // 1 when the security entry must be cleared first
+    PeSignature signature;   // where the entry and the checksum lie, when clearEntry
+};
+
+// Walks the open setup for where records appended to it go: right after the last record when
+// the walk ended there (the signer's padding and the table go), else at the payload's end, so
+// that no byte before it is lost. The security entry must be cleared when it is set, be it a
+// signature or an entry that describes no table of the file: either way it is no longer true
+// once records follow (an entry that names bytes of the program itself is left alone). 0; -1
+// when where the records end is not known, when more than 2^31 - 1 bytes follow them, or
+// when the headers cannot be read.
+int FindAppendPoint(HostFile setup, AppendPoint *point);
 
 // A changed copy of a setup, built beside it and moved over it only once whole, so that a
 // failure at any step leaves the setup byte for byte as it was.
@@ -37,10 +45,10 @@ struct UnsignedCopy {
     char path[TEMP_PATH_SIZE];
 };
 
-// Writes setup[0, length) into a new file beside `setupPath` with the security entry
-// cleared and the PE checksum the one of the program without it, and leaves the copy open,
-// positioned at its end. 0; -1 with nothing left behind when it cannot be made.
-int BeginUnsignedCopy(HostFile setup, long long length, const char *setupPath, UnsignedCopy *copy);
+// Writes setup[0, point->at) into a new file beside `setupPath`, with the security entry
+// cleared and the PE checksum the one of the program without it when point->clearEntry, and
+// leaves the copy open, positioned at its end. 0; -1 with nothing left behind.
+int BeginUnsignedCopy(HostFile setup, const AppendPoint *point, const char *setupPath, UnsignedCopy *copy);
 
 // Writes the bytes of `program` up to its records' end, without its signature, to `target`
 // through an unsigned copy: the program ready for records. 0 or -1.
