@@ -27,4 +27,4 @@ emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/web -j"$jobs"
 echo "web.sh: the page is in build/web/site/, and as one file in build/web/packwright.html"
 [ "$build_only" = yes ] && exit 0
-exec python3 tools/web_server.py build/web/site "$port"
+exec python3 -m tools.web_server build/web/site "$port"

@@ -3,7 +3,7 @@
 Content-Security-Policy (the page carries it too, for servers that send none). The page's
 tests and benchmark also start their headless Chromium here.
 
-    web_server.py FOLDER [PORT]
+    python3 -m tools.web_server FOLDER [PORT]
 """
 import functools
 import http.server

@@ -9,7 +9,7 @@ and read setups and to run under Wine.
     dialogs       the steps of a GUI test through the program's dialogs
     runner        the one test runner: PASS or FAIL per test, then "N passed, M failed"
 
-The import rule: every Python script runs as a module from the repository's root
+The import rule: every Python test and tool runs as a module from the repository's root
 (`python3 -m tests.cli.test_cli ...`, `python3 -m tools.bench ...`) and imports what it
-shares by its package path (`from tests.support import setup_format`). Nothing edits
-sys.path. Python 3 standard library only."""
+shares by its package path (`from tests.support import setup_format`, `from tools import
+web_server`). Nothing edits sys.path. Python 3 standard library only."""
