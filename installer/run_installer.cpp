@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "installer/palm_users.h"
+#include "payload/file_replace.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
 #include "platform/host.h"
@@ -15,6 +16,7 @@
 
 static const char INSTALL_SUBFOLDER[] = "\\install\\";
 static const char PALM_DESKTOP_NOT_FOUND[] = "Could not find Palm Desktop.";
+static_assert((int)TEMP_FOLDER_LIMIT < (int)PALM_DIRECTORY_SIZE, "the install folder fits the user's directory buffer");
 
 int ShowLicence(ShowTextCall showText, HostFile setup, long long offset)
 {
@@ -32,19 +34,22 @@ int ShowLicence(ShowTextCall showText, HostFile setup, long long offset)
     return result == 0;
 }
 
-// Appends "\install\" to the user's directory (PALM_DIRECTORY_SIZE bytes). -1 when it does not fit.
+// Appends "\install\" to the user's directory (PALM_DIRECTORY_SIZE bytes). -1 when the
+// folder is too long to take the temporary that every file is written through.
 static int AppendInstallFolder(char *directory)
 {
-    if (strlen(directory) + sizeof INSTALL_SUBFOLDER > PALM_DIRECTORY_SIZE)
+    if (strlen(directory) + sizeof INSTALL_SUBFOLDER - 1 > TEMP_FOLDER_LIMIT)
         return -1;
     strcat(directory, INSTALL_SUBFOLDER);
     return 0;
 }
 
-// Writes the picked files into `folder`. INSTALL_DONE or INSTALL_INCOMPLETE.
+// Removes the temporaries that killed runs left in `folder`, before anything is written
+// there, then writes the picked files into it. INSTALL_DONE or INSTALL_INCOMPLETE.
 static int Extract(const InstallerAnswers *answers, HostFile setup, const FileList *files, int count,
                    const char *folder)
 {
+    RemoveStaleTemps(folder);
     return ExtractPayload(setup, folder, files, count, answers->showText) == 0 ? INSTALL_DONE
                                                                               : INSTALL_INCOMPLETE;
 }

@@ -33,8 +33,8 @@ int HostSameFile(const char *first, const char *second);
 int HostSameOpenFile(HostFile first, HostFile second);
 
 // 1 when `path` names the same place whatever the current folder and drive: on Windows a
-// drive letter, a colon and a backslash, or a UNC path "\\server\share..."; natively a
-// leading '/'. 0 otherwise.
+// drive letter, a colon and a separator, or a UNC path "\\server\share..." ('/' and '\'
+// both separate there); natively a leading '/'. 0 otherwise.
 int HostIsAbsolutePath(const char *path);
 
 // Opens an existing file for reading, at its start.
@@ -78,6 +78,11 @@ void HostQuietErrors(void);
 // Makes the folder `path` inside an existing one. 0, or -1 when not made (one already there
 // included).
 int HostMakeFolder(const char *path);
+
+// Calls visit(name, context) for each file that `pattern` matches: a path whose last part may
+// hold '*' for any run of characters; `name` is the file's name as found, without the folder.
+// Folders are passed over. 0; -1 when nothing matches or the folder cannot be read.
+int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context);
 
 }
 

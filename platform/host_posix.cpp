@@ -1,8 +1,10 @@
 /* host_posix.cpp: the host services on a POSIX system (Linux, macOS), for the native
    packwright tool and the native tests. Thin wrappers over the system calls; the portable
    code decides what a failure means. */
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -188,4 +190,31 @@ void HostQuietErrors(void)
 int HostMakeFolder(const char *path)
 {
     return mkdir(path, 0777) == 0 ? 0 : -1;
+}
+
+int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context)
+{
+    const char *slash = strrchr(pattern, '/');
+    size_t folderLength = slash ? (size_t)(slash - pattern + 1) : 0;
+    char path[PATH_MAX];
+    if (folderLength + NAME_MAX + 1 > sizeof path)
+        return -1;
+    memcpy(path, pattern, folderLength);
+    path[folderLength] = '\0';
+    DIR *listing = opendir(folderLength ? path : ".");
+    if (!listing)
+        return -1;
+    int matched = 0;
+    // A backslash is part of a name here, never an escape.
+    while (struct dirent *entry = readdir(listing)) {
+        strcpy(path + folderLength, entry->d_name);
+        struct stat about;
+        if (fnmatch(slash ? slash + 1 : pattern, entry->d_name, FNM_NOESCAPE) != 0 ||
+            stat(path, &about) != 0 || S_ISDIR(about.st_mode))
+            continue;
+        matched = 1;
+        visit(entry->d_name, context);
+    }
+    closedir(listing);
+    return matched ? 0 : -1;
 }

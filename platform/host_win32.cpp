@@ -77,12 +77,12 @@ int HostIsAbsolutePath(const char *path)
     char drive = path[0];
     // "C:Palm" is relative to drive C's current folder.
     if (((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':')
-        return path[2] == '\\';
-    // "\Palm" is on the current drive.
-    if (path[0] != '\\' || path[1] != '\\')
+        return IsPathSeparator(path[2]);
+    // "\Palm" is on the current drive. Windows takes '/' for '\' throughout.
+    if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1]))
         return 0;
     const char *p = path + 2;
-    if (!SkipUncPart(&p, 1) || *p != '\\')
+    if (!SkipUncPart(&p, 1) || !IsPathSeparator(*p))
         return 0;
     ++p;
     return SkipUncPart(&p, 0);
@@ -243,4 +243,18 @@ void HostQuietErrors(void)
 int HostMakeFolder(const char *path)
 {
     return CreateDirectoryA(path, NULL) ? 0 : -1;
+}
+
+int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return -1;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            visit(found.cFileName, context);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
 }

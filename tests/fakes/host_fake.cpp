@@ -52,6 +52,8 @@ int __real_HostClose(HostFile file);
 int __real_HostRemoveFile(const char *path);
 int __real_HostReplaceFile(const char *from, const char *to);
 int __real_HostMakeFolder(const char *path);
+int __real_HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context),
+                          void *context);
 
 int __wrap_HostOwnPath(char *path, int pathSize)
 {
@@ -139,6 +141,12 @@ int __wrap_HostRemoveFile(const char *path)
 {
     WatchWrite(path);
     return FailThisCall() ? -1 : __real_HostRemoveFile(path);
+}
+
+int __wrap_HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context),
+                          void *context)
+{
+    return FailThisCall() ? -1 : __real_HostFindFiles(pattern, visit, context);
 }
 
 int __wrap_HostReplaceFile(const char *from, const char *to)

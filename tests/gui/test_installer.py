@@ -121,6 +121,27 @@ def test_items_0_and_2_of_three_installed():
                                 "MemoCopy.pdb": fixture_bytes("ToDoDB.pdb")}, "installed")
 
 
+def test_temporaries_left_by_killed_runs_go_before_the_install():
+    # A run killed mid-copy leaves its temporary in the install folder, where the next sync
+    # would take it for a file to install. Before writing, a run removes every one, however
+    # many, but the one still open in a run that is installing now.
+    _, (directory,) = install_palm_desktop(["Ann"])
+    folder = install_folder(directory)
+    for n in range(1000):
+        write_bytes(os.path.join(folder, "packwright-%d.tmp" % n), b"cut short")
+    write_bytes(os.path.join(folder, "packwright-notes.tmp"), b"not one of ours")
+    session.hold(os.path.join(folder, "packwright-7.tmp"))
+    program, _, _ = start_setup([fixture_record("hello-v1.prc")])
+    pick_files(open_file_choice(["hello-v1.prc"]), [0])
+    session.click(open_users(["Ann"]), IDOK)
+    finish_report(program, "hello-v1.prc (installed)\r\r\n")
+    session.release()
+    check_equal(listing(folder), ["hello-v1.prc", "packwright-7.tmp", "packwright-notes.tmp"],
+                "install folder")
+    check(read_bytes(os.path.join(folder, "hello-v1.prc")) == fixture_bytes("hello-v1.prc"),
+          "hello-v1.prc differs from what the setup carries")
+
+
 def test_users_dialog_choice_and_cancel():
     names = ["Ann Example", "Bob", "Cy Third"]
     records = [fixture_record("hello-v1.prc"), fixture_record("ToDoDB.pdb")]

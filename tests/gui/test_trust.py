@@ -107,6 +107,8 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
         ("a relative directory", lambda d: ["Ann\tPalm\\Ann"], 0, ["Ann"], None),
         ("a directory on the current drive", lambda d: ["Ann\t\\Palm\\Ann"], 0, ["Ann"], None),
         ("a directory relative to drive C", lambda d: ["Ann\tC:Palm\\Ann"], 0, ["Ann"], None),
+        ("a directory spelt with forward slashes", lambda d: ["Ann\t%s" % d[0].replace("\\", "/")],
+         0, ["Ann"], 0),
         ("a name of 60 characters", long_names, 0, ["", "", n49], None),
         ("a name of 50 characters", long_names, 1, ["", "", n49], None),
         ("a name of 49 characters fits", long_names, 2, ["", "", n49], 2),

@@ -87,16 +87,47 @@ TEST_F(InstallerFixture, CancellingTheUsersDialogQueriesNoDirectory)
     EXPECT_TRUE(g_fakePalmDesktop.directoryQueries.empty());
 }
 
-TEST_F(InstallerFixture, AUserFolderTooLongForTheInstallSubfolderIsReported)
+TEST_F(InstallerFixture, AUserFolderTooLongForTheTemporariesIsReportedOnce)
 {
-    // 247 characters leave no room for "\install\" and its NUL in 256 bytes.
-    std::string longFolder = folder.File("");
-    longFolder += std::string(247 - longFolder.size(), 'd');
-    g_fakePalmDesktop.users = { { "Long", longFolder } };
-    g_fakeDialogs.userAnswer = 0;
+    // The install folder, the user's folder and "\\install\\", must leave room for the
+    // longest temporary's name within its path: 232 characters do, 233 do not.
+    const struct {
+        size_t length;
+        const char *report;
+    } cases[] = {
+        { 232, "one.prc (installed)\r\r\n" },
+        { 233, "Could not install: the Palm Desktop user's folder name is too long.\r\r\n" },
+        { 240, "Could not install: the Palm Desktop user's folder name is too long.\r\r\n" },
+        { 246, "Could not install: the Palm Desktop user's folder name is too long.\r\r\n" },
+        { 247, "Could not install: the Palm Desktop user's folder name is too long.\r\r\n" },
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        std::string longFolder = folder.File("");
+        longFolder += std::string(c.length - longFolder.size(), 'd');
+        g_fakePalmDesktop.users = { { "Long", longFolder } };
+        g_fakeDialogs.userAnswer = 0;
+        EXPECT_EQ(1, Run(kLicensed)) << c.length;
+        EXPECT_EQ(c.report, g_fakeDialogs.shown.back().text) << c.length;
+    }
+}
+
+TEST_F(InstallerFixture, TemporariesThatKilledRunsLeftGoBeforeTheInstall)
+{
+    // Natively the install folder's backslashes are part of the names beside "ann".
+    std::string installFolder = folder.File("ann") + "\\install\\";
+    for (int n = 0; n < 1000; ++n)
+        WriteBytes(installFolder + "packwright-" + std::to_string(n) + ".tmp", "cut short");
+    WriteBytes(installFolder + "packwright-notes.tmp", "not ours");
     EXPECT_EQ(1, Run(kLicensed));
-    EXPECT_EQ("Could not install: the Palm Desktop user's folder name is too long.\r\r\n",
-              g_fakeDialogs.shown.back().text);
+    EXPECT_EQ("one.prc (installed)\r\r\n", g_fakeDialogs.shown.back().text);
+    EXPECT_EQ("ONE", ReadBytes(installFolder + "one.prc"));
+    std::set<std::string> beside;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
+        beside.insert(entry.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{ "ann", "setup.exe", "ann\\install\\one.prc",
+                                      "ann\\install\\packwright-notes.tmp" }),
+              beside);
 }
 
 TEST_F(InstallerFixture, AUserWithoutAUsableFolderIsReportedAndNothingWritten)

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "payload/file_replace.h"
 #include "platform/host.h"
 #include "tests/unit/test_support.h"
 
@@ -120,7 +121,13 @@ TEST(HostWin32, AbsolutePathsNameOnePlaceWhateverTheCurrentFolder)
         { "\\Palm\\Ann", 0 },       // the current drive's root
         { "C:Palm\\Ann", 0 },       // drive C's current folder
         { "C:", 0 },
-        { "C:/Palm", 0 },
+        { "C:/Palm/Alice", 1 },     // Windows takes '/' as a separator
+        { "c:/", 1 },
+        { "C:\\Palm/Alice", 1 },
+        { "//server/share/Palm", 1 },
+        { "/Palm", 0 },
+        { "//./COM1", 0 },
+        { "//?/C:/Palm", 0 },
         { "1:\\Palm", 0 },
         { "\\\\", 0 },
         { "\\\\server", 0 },
@@ -128,8 +135,22 @@ TEST(HostWin32, AbsolutePathsNameOnePlaceWhateverTheCurrentFolder)
         { "\\\\.\\COM1", 0 },       // a device
         { "\\\\?\\C:\\Palm", 0 },   // a raw path
         { "\\\\..\\share", 0 },
-        { "\\\\server/share", 0 },
+        { "\\\\server/share", 1 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.absolute, HostIsAbsolutePath(c.path)) << c.path;
+}
+
+// A temporary that another install is still writing is open without sharing, so it cannot
+// be deleted: the sweep before an install leaves it to its owner.
+TEST(HostWin32, AStaleTemporaryGoesButOneStillOpenStays)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("packwright-0.tmp"), "left behind");
+    HostFile running = HostCreateNew(folder.File("packwright-1.tmp").c_str());
+    ASSERT_NE(nullptr, running);
+    RemoveStaleTemps(folder.File("").c_str());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("packwright-0.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("packwright-1.tmp")));
+    EXPECT_EQ(0, HostClose(running));
 }
