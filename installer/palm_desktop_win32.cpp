@@ -38,12 +38,13 @@ static int AnswerIsWhole(int result, int size, const char *answer, int capacity)
     return result >= 0 && size <= capacity && memchr(answer, '\0', capacity - 1) != NULL;
 }
 
-// Copies a whole answer into the caller's buffer (`size` bytes); clears it otherwise.
-static int TakeAnswer(int whole, const char *answer, char *target, int size)
+// Copies a whole answer into the caller's buffer (`size` bytes); clears it otherwise. 0; -1
+// when the call reported a failure; -2 when the answer did not fit.
+static int TakeAnswer(int result, int whole, const char *answer, char *target, int size)
 {
     memset(target, 0, size);
     if (!whole)
-        return -1;
+        return result < 0 ? -1 : -2;
     strcpy(target, answer);
     return 0;
 }
@@ -57,7 +58,7 @@ static int UserName(int index, char *name, int nameSize)
     memset(answer, 0, sizeof answer);
     int size = capacity;
     int result = g_getUser(index, answer, &size);
-    return TakeAnswer(AnswerIsWhole(result, size, answer, capacity), answer, name, nameSize);
+    return TakeAnswer(result, AnswerIsWhole(result, size, answer, capacity), answer, name, nameSize);
 }
 
 static int UserDirectory(const char *name, char *directory, int dirSize)
@@ -69,7 +70,7 @@ static int UserDirectory(const char *name, char *directory, int dirSize)
     memset(answer, 0, sizeof answer);
     int size = capacity;
     int result = g_getUserDirectory(name, answer, &size);
-    return TakeAnswer(AnswerIsWhole(result, size, answer, capacity), answer, directory, dirSize);
+    return TakeAnswer(result, AnswerIsWhole(result, size, answer, capacity), answer, directory, dirSize);
 }
 
 // Reads the Palm Desktop folder into path (FOLDER_BUFFER_SIZE bytes), environment

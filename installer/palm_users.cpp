@@ -19,11 +19,30 @@ static int FindUserFolder(const PalmUserSource *source, int index, char *directo
     return HostIsAbsolutePath(directory) ? 0 : -1;
 }
 
+int CountPalmUsers(const PalmUserSource *source)
+{
+    int reported = source->count();
+    int users = 0;
+    char name[PALM_USER_NAME_SIZE];
+    while (users < reported && users < PALM_USERS_LIMIT && source->name(users, name, sizeof name) != -1)
+        ++users;
+    return users;
+}
+
+// How many users the open users dialog lists: CountPalmUsers' answer, taken once per choice.
+static int g_usersOffered;
+
+static int UsersOffered(void)
+{
+    return g_usersOffered;
+}
+
 int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize)
 {
-    if (source->count() <= 0)
+    g_usersOffered = CountPalmUsers(source);
+    if (g_usersOffered <= 0)
         return -1;
-    const UserNames names = { source->count, source->name };
+    const UserNames names = { UsersOffered, source->name };
     int index = pick(&names);
     if (index < 0)
         return -1;

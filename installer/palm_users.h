@@ -6,11 +6,12 @@
 
 #include "ui/dialogs.h"
 
-enum { PALM_USER_NAME_SIZE = USER_NAME_SIZE, PALM_DIRECTORY_SIZE = 256 };
+// The most users ever offered, whatever count the library reports.
+enum { PALM_USER_NAME_SIZE = USER_NAME_SIZE, PALM_DIRECTORY_SIZE = 256, PALM_USERS_LIMIT = 1000 };
 
 // The three library calls. Every buffer comes back NUL-terminated within its size.
-// `name` and `directory` give 0 when the library answered in full, and -1, with the buffer
-// empty, when it reported a failure or its answer did not fit (never a cut answer).
+// `name` and `directory` give 0 when the library answered in full; with the buffer empty,
+// -1 when it reported a failure and -2 when its answer did not fit (never a cut answer).
 struct PalmUserSource {
     int (*count)(void);
     int (*name)(int index, char *name, int nameSize);
@@ -22,6 +23,11 @@ struct PalmUserSource {
 // -1 when the registry key or the library cannot be had; -2 when the folder value is
 // unusable (missing, empty, not a string, too long).
 int LocatePalmDesktop(PalmUserSource *source);
+
+// The number of users to offer: the library's count, but no more than PALM_USERS_LIMIT and
+// none from the first index for which the name call reports a failure. A name that only does
+// not fit still counts: the user is there.
+int CountPalmUsers(const PalmUserSource *source);
 
 // Picks one of `users`: the index, or -1 for none. RunUsersDialog asks the user.
 typedef int (*PickUserCall)(const UserNames *users);

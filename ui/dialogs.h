@@ -33,7 +33,7 @@ int ChooseFiles(FileList *files, int count);
 enum { USER_NAME_SIZE = 50 };
 
 // The users a users dialog lists: how many there are, and the name of each (into a buffer of
-// nameSize bytes, NUL-terminated; 0, or -1 with the buffer empty).
+// nameSize bytes, NUL-terminated; 0, or -1 or -2 with the buffer empty).
 struct UserNames {
     int (*count)(void);
     int (*name)(int index, char *name, int nameSize);

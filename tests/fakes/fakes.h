@@ -4,6 +4,7 @@
 #define PACKWRIGHT_TEST_FAKES_H
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct FakePalmUser {
 
 struct FakePalmDesktop {
     int locateResult = 0;               // LocatePalmDesktop's result
+    std::optional<int> reportedCount;   // the count the library reports, when not the users'
     std::vector<FakePalmUser> users;
     std::vector<std::string> directoryQueries;  // names passed to the directory call
 };

@@ -12,24 +12,30 @@ void ResetFakePalmDesktop()
 }
 
 // Copies `from` into `to` (size bytes) when it fits whole and the call succeeds; clears
-// `to` and returns -1 otherwise, as palm_desktop_win32.cpp does.
+// `to` and returns -1 for a failure, -2 for an answer that does not fit, as
+// palm_desktop_win32.cpp does.
 static int Answer(bool fails, const std::string &from, char *to, int size)
 {
     memset(to, 0, size);
-    if (fails || from.size() >= (size_t)size)
+    if (fails)
         return -1;
+    if (from.size() >= (size_t)size)
+        return -2;
     memcpy(to, from.c_str(), from.size() + 1);
     return 0;
 }
 
 static int FakeCount(void)
 {
-    return (int)g_fakePalmDesktop.users.size();
+    return g_fakePalmDesktop.reportedCount.value_or((int)g_fakePalmDesktop.users.size());
 }
 
+// An index past the users fails, as the library's does.
 static int FakeName(int index, char *name, int nameSize)
 {
-    const FakePalmUser &user = g_fakePalmDesktop.users.at(index);
+    if (index < 0 || index >= (int)g_fakePalmDesktop.users.size())
+        return Answer(true, "", name, nameSize);
+    const FakePalmUser &user = g_fakePalmDesktop.users[index];
     return Answer(user.nameFails, user.name, name, nameSize);
 }
 

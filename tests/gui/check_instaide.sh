@@ -126,6 +126,12 @@ name|4|result -1: [Ed]
 dir|Ed|result -1: [C:\Ed]
 EOF
 
+printf '#count 2147483647\nAnn\tC:\\Ann\n' > "$palm/users.txt"
+expect "a claimed count over one user, listed up to the first index that fails" 0 "$library_line
+users: 2147483647
+user 0: Ann
+directory: C:\\Ann" check
+
 name50=$(printf 'N%.0s' $(seq 60))
 printf '%s\tC:\\Long\n' "$name50" > "$palm/users.txt"
 expect "a 60-byte name comes back cut to 49 bytes" 0 "$library_line

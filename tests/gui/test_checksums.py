@@ -33,15 +33,16 @@ def test_damaged_file_is_not_installed_and_damaged_text_is_passed_over():
     finish_report(program, "hello-v1.prc (installed)\r\r\nCould not install file: ToDoDB.pdb\r\r\n"
                                           "Unmarked.pdb (installed)\r\r\n")
     check_installed(directory, {"hello-v1.prc": fixture_bytes("hello-v1.prc"),
-                                               "Unmarked.pdb": bytes([todo[0] ^ 0x01]) + todo[1:]},
-                                   "installed")
+                                "Unmarked.pdb": bytes([todo[0] ^ 0x01]) + todo[1:]},
+                    "installed")
 
 
 def test_damaged_licence_ends_the_run_before_anything_is_offered():
     _, (directory,) = install_palm_desktop(["Ann"])
     folder = session.temp_dir("damaged-licence")
-    setup = write_setup(os.path.join(folder, "setup.exe"), [record(REC_LICENSE, "", b"Licence\n", damaged_at=0),
-                                 record(REC_FILE, "hello-v1.prc", fixture_bytes("hello-v1.prc"))])
+    setup = write_setup(os.path.join(folder, "setup.exe"),
+                        [record(REC_LICENSE, "", b"Licence\n", damaged_at=0),
+                         record(REC_FILE, "hello-v1.prc", fixture_bytes("hello-v1.prc"))])
     program = session.start_program(setup, cwd=folder)
     # As with a licence that cannot be loaded: no window at all, exit code 0.
     check_equal(program.exit_code(), 0, "exit code")

@@ -133,8 +133,8 @@ def test_builder_opens_and_closes():
             check_equal(session.text(dialog), "Packwright", "caption")
             check_equal(session.text(dialog, IDOK), "&Done", "button 1")
             check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&New Setup", "button 3")
-            check_equal([session.visible(dialog, b) for b in (IDOK, IDCANCEL, IDC_BUTTON_BUILDER)], [True, False, True],
-                        "visibility of buttons 1, 2, 3")
+            check_equal([session.visible(dialog, b) for b in (IDOK, IDCANCEL, IDC_BUTTON_BUILDER)],
+                        [True, False, True], "visibility of buttons 1, 2, 3")
             check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "text area")
             session.screenshot("builder")
         close(dialog)

@@ -112,6 +112,5 @@ def test_installer_run_loads_no_library_from_its_folder():
     session.click(information, IDOK)
     check(session.gone(information), "information still open")
     finish_report(program, "hello-v1.prc (installed)\r\r\nToDoDB.pdb (installed)\r\r\n")
-    check_installed(directory, {name: read_bytes(os.path.join(FIXTURES, name))
-                                               for name in PALM_FILES}, "installed")
+    check_installed(directory, {name: fixture_bytes(name) for name in PALM_FILES}, "installed")
     check_nothing_loaded_from(folder, "installer")

@@ -63,8 +63,7 @@ def test_names_that_are_not_files_are_not_installed():
         session.click(open_users(["Ann"]), IDOK)
         finish_report(program, "hello-v1.prc (installed)\r\r\n" + "".join(
             "Could not install file: %s\r\r\n" % name for name in NOT_FILES))
-        check_installed(directory, {"hello-v1.prc": read_bytes(os.path.join(FIXTURES, "hello-v1.prc"))},
-                                       "installed")
+        check_installed(directory, {"hello-v1.prc": fixture_bytes("hello-v1.prc")}, "installed")
         check_equal(snapshot(folder), before, "setup folder")
         # A device name written through a temporary file and a rename replaces the link
         # itself; one written directly leaves its bytes in the file the link points at.

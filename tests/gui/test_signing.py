@@ -124,8 +124,8 @@ def test_signed_bare_program_is_the_builder_and_makes_unsigned_setups():
     program = session.start_program(exe, cwd=folder)
     dialog = session.wait_dialog()
     check_equal(session.text(dialog, IDC_BUTTON_BUILDER), "&New Setup", "button 3 of a signed bare program")
-    check_equal([session.visible(dialog, b) for b in (IDOK, IDCANCEL, IDC_BUTTON_BUILDER)], [True, False, True],
-                "visibility of buttons 1, 2, 3")
+    check_equal([session.visible(dialog, b) for b in (IDOK, IDCANCEL, IDC_BUTTON_BUILDER)],
+                [True, False, True], "visibility of buttons 1, 2, 3")
     check_equal(session.text(dialog, IDC_MESSAGE_TEXT), "", "text area")
     setup = os.path.join(folder, "setup.exe")
     for path in (setup, os.path.join(folder, "hello-v1.prc")):

@@ -96,11 +96,16 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
         # user's folder: one of 49 characters (cut to fit 50 bytes) or of 50.
         return ["%s\t%s" % ("N" * 60, d[0]), "%s\t%s" % ("N" * 50, d[1]), "%s\t%s" % (n49, d[2])]
     # Each: users.txt lines (given the three user directories as Windows paths), the index
-    # chosen, the rows the dialog shows, and the user directory that receives the file (None:
-    # no folder comes back, and nothing may be written anywhere).
+    # chosen, the rows the dialog shows (None: no dialog, the run ends quietly), and the user
+    # directory that receives the file (None: no folder comes back, and nothing may be written
+    # anywhere). The list ends at the first index whose name call fails, whatever the count.
     cases = [
-        ("the name call fails", lambda d: ["Ann\t%s\tfail-user" % d[0], "Bo\t%s" % d[1]],
-         0, ["", "Bo"], None),
+        ("the first name call fails", lambda d: ["Ann\t%s\tfail-user" % d[0], "Bo\t%s" % d[1]],
+         0, None, None),
+        ("a later name call fails", lambda d: ["Bo\t%s" % d[1], "Ann\t%s\tfail-user" % d[0]],
+         0, ["Bo"], 1),
+        ("a count of 0x7FFFFFFF over one user", lambda d: ["#count 2147483647", "Ann\t%s" % d[0]],
+         0, ["Ann"], 0),
         ("the directory call fails", lambda d: ["Ann\t%s\tfail-directory" % d[0]],
          0, ["Ann"], None),
         ("an empty directory", lambda d: ["Ann\t"], 0, ["Ann"], None),
@@ -123,21 +128,21 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
                  drive_c("Palm", "Ann", "install")]
         for trap in traps:
             os.makedirs(trap, exist_ok=True)
-        setup = write_setup(os.path.join(run, "setup.exe"),
-                                      [fixture_record(HELLO)])
+        setup = write_setup(os.path.join(run, "setup.exe"), [fixture_record(HELLO)])
         program = session.start_program(setup, cwd=run)
-        pick_files(open_file_choice([HELLO]), [0])
-        choose_user(open_users(rows), index)
-        if receiver is None:
-            finish_report(program, NO_FOLDER_REPORT)
-            check_equal(files_named(HELLO, drive_c(), base), [], "%s: files written" % what)
-        else:
-            finish_report(program, "%s (installed)\r\r\n" % HELLO)
-            check_equal(files_named(HELLO, drive_c(), base),
-                        [os.path.join(directories[receiver], "install", HELLO)],
-                        "%s: files written" % what)
-        for trap in traps:
-            shutil.rmtree(trap)
+        try:
+            pick_files(open_file_choice([HELLO]), [0])
+            if rows is None:
+                check_equal(program.exit_code(), 1, "%s: exit code" % what)
+            else:
+                choose_user(open_users(rows), index)
+                finish_report(program, NO_FOLDER_REPORT if receiver is None
+                              else "%s (installed)\r\r\n" % HELLO)
+            written = [] if receiver is None else [os.path.join(directories[receiver], "install", HELLO)]
+            check_equal(files_named(HELLO, drive_c(), base), written, "%s: files written" % what)
+        finally:
+            for trap in traps:
+                shutil.rmtree(trap)
     run_cases(cases, run_case)
 
 
@@ -185,8 +190,7 @@ def test_relative_path_loads_no_library_from_the_setup_folder():
         palm_desktop.write_users(session, ["Planted\t%s" % win_path(directory)])
         for plant in plants[:1]:
             shutil.copyfile(palm_desktop.users_file(session), os.path.join(plant, "users.txt"))
-        setup = write_setup(os.path.join(run, "setup.exe"),
-                                      [fixture_record(HELLO)])
+        setup = write_setup(os.path.join(run, "setup.exe"), [fixture_record(HELLO)])
         program = session.start_program(setup, cwd=run)
         pick_files(open_file_choice([HELLO]), [0])
         box = session.wait_window("Packwright", MESSAGE_BOX_TEXT_ID)
@@ -399,8 +403,7 @@ def test_a_name_outside_the_ansi_code_page():
     # opens nothing.
     _, (directory,) = install_palm_desktop(["Ann"])
     folder = session.temp_dir("star")
-    setup = write_setup(os.path.join(folder, "setup\u2605.exe"),
-                                  [fixture_record(HELLO)])
+    setup = write_setup(os.path.join(folder, "setup\u2605.exe"), [fixture_record(HELLO)])
     program = session.start_program(setup, cwd=folder)
     pick_files(open_file_choice([HELLO]), [0])
     choose_user(open_users(["Ann"]), 0)

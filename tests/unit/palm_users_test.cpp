@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "installer/palm_users.h"
@@ -10,6 +11,13 @@
 static std::string Absolute(const std::string &name)
 {
     return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// The same folder spelt with '/' for every '\' ("C:/.../Temp/" under Wine).
+static std::string Slashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 struct ChoosePalmUserCase {
@@ -26,6 +34,8 @@ TEST(ChoosePalmUser, ReturnsTheChosenIndexAndThatUsersDirectory)
 {
     const std::vector<FakePalmUser> three = { { "Ann", Absolute("Ann") }, { "Bo", Absolute("Bo") },
                                               { "Cy", Absolute("Cy") } };
+    FakePalmUser failingName = { "Ann", Absolute("Ann") };
+    failingName.nameFails = true;
     const ChoosePalmUserCase cases[] = {
         { "one user, OK", { three[0] }, 0, 0, Absolute("Ann"), 1, 1 },
         { "third of three", three, 2, 2, Absolute("Cy"), 1, 1 },
@@ -33,6 +43,10 @@ TEST(ChoosePalmUser, ReturnsTheChosenIndexAndThatUsersDirectory)
         { "no users: no dialog", {}, 0, -1, "", 0, 0 },
         { "a name of 49 characters fits", { { std::string(49, 'N'), Absolute("N") } }, 0, 0,
           Absolute("N"), 1, 1 },
+        { "a folder spelt with forward slashes", { { "Ann", Slashed(Absolute("Ann")) } }, 0, 0,
+          Slashed(Absolute("Ann")), 1, 1 },
+        { "the first name call fails: no one to offer, no dialog", { failingName, three[1] }, 0, -1,
+          "", 0, 0 },
     };
     for (const auto &c : cases) {
         ResetFakeDialogs();
@@ -58,7 +72,8 @@ TEST(ChoosePalmUser, UsesAFolderOnlyWhenEveryCallSucceededAndItIsAbsolute)
     FakePalmUser failingDirectory = { "Ann", Absolute("Ann") };
     failingDirectory.directoryFails = true;
     const ChoosePalmUserCase cases[] = {
-        { "the name call fails", { failingName }, 0, -2, "", 1, 0 },
+        { "the name call fails for the chosen user", { { "Bo", Absolute("Bo") }, failingName }, 1, -2,
+          "", 1, 0 },
         { "the directory call fails, though it filled the buffer", { failingDirectory }, 0, -2, "", 1, 1 },
         { "a name too long for its buffer is not cut and passed on",
           { { std::string(60, 'N'), Absolute("Long") }, { std::string(49, 'N'), Absolute("Other") } },
@@ -82,5 +97,40 @@ TEST(ChoosePalmUser, UsesAFolderOnlyWhenEveryCallSucceededAndItIsAbsolute)
         EXPECT_EQ(c.result, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory)) << c.what;
         EXPECT_EQ(std::string(sizeof directory, '\0'), std::string(directory, sizeof directory)) << c.what;
         EXPECT_EQ(c.directoryQueries, g_fakePalmDesktop.directoryQueries.size()) << c.what;
+    }
+}
+
+// However many users the library claims, the list ends at the first index whose name call
+// fails, and never goes past the limit: a count of 0x7FFFFFFF must not keep the installer
+// asking for names.
+TEST(CountPalmUsers, EndsAtTheFirstIndexThatFailsAndAtTheLimit)
+{
+    FakePalmUser failingName = { "Bo", Absolute("Bo") };
+    failingName.nameFails = true;
+    const FakePalmUser ann = { "Ann", Absolute("Ann") };
+    const FakePalmUser tooLong = { std::string(60, 'N'), Absolute("N") };
+    const std::vector<FakePalmUser> many(PALM_USERS_LIMIT + 5, ann);
+    const struct {
+        const char *what;
+        std::vector<FakePalmUser> users;
+        std::optional<int> reported;  // none: the users' number
+        int count;
+    } cases[] = {
+        { "as many as there are", { ann, ann }, std::nullopt, 2 },
+        { "a count of 0x7FFFFFFF over two users", { ann, ann }, 0x7FFFFFFF, 2 },
+        { "a count below the users", { ann, ann }, 1, 1 },
+        { "a failing name ends the list", { ann, failingName, ann }, std::nullopt, 1 },
+        { "a name too long to take still counts", { tooLong, ann }, std::nullopt, 2 },
+        { "no more than the limit", many, std::nullopt, PALM_USERS_LIMIT },
+        { "none", {}, std::nullopt, 0 },
+        { "a negative count", { ann }, -5, 0 },
+    };
+    for (const auto &c : cases) {
+        ResetFakePalmDesktop();
+        g_fakePalmDesktop.users = c.users;
+        g_fakePalmDesktop.reportedCount = c.reported;
+        PalmUserSource source;
+        ASSERT_EQ(0, LocatePalmDesktop(&source));
+        EXPECT_EQ(c.count, CountPalmUsers(&source)) << c.what;
     }
 }

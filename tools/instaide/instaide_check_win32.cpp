@@ -136,7 +136,8 @@ static int CallDirectory(const InstAide *aide, const char *name, char *dir, int 
     return CheckBuffer("PltGetUserDirectory", dir, capacity);
 }
 
-// Lists every user with the installer's capacities, 50 and 256.
+// Lists every user with the installer's capacities, 50 and 256, up to the first index whose
+// name call reports a failure, as the installer stops there whatever the count said.
 static int ListUsers(const InstAide *aide)
 {
     int count = aide->count();
@@ -145,6 +146,8 @@ static int ListUsers(const InstAide *aide)
     for (int i = 0; i < count; i++) {
         int result;
         int fault = CallUser(aide, i, name, 50, &result);
+        if (!fault && result < 0)
+            break;
         if (!fault)
             fault = CallDirectory(aide, name, dir, 256, &result);
         if (fault)

@@ -11,7 +11,8 @@
    So that callers can be tested against a library that misbehaves, the directory is given
    back as written, even when it is empty or relative, and a second TAB may follow it with
    words, separated by spaces, that make a call answer as usual but report a failure:
-   "fail-user" for PltGetUser, "fail-directory" for PltGetUserDirectory. */
+   "fail-user" for PltGetUser, "fail-directory" for PltGetUserDirectory; and a first line
+   "#count N" makes PltGetUserCount report N (up to 2147483647) whoever the file lists. */
 #include <windows.h>
 
 enum { USERS_FILE_LIMIT = 65536 };
@@ -127,12 +128,31 @@ static int CopyCut(char *target, int capacity, const char *source, int length)
     return copied == length ? 0 : -1;
 }
 
-// The number of users, 0 for none; -1 when users.txt cannot be read.
+// The count a first line "#count N" claims, or -1 when the file has no such line.
+static int ClaimedCount(const char *text, int length)
+{
+    static const char directive[] = "#count ";
+    int at = 0;
+    while (at < (int)sizeof directive - 1 && at < length && text[at] == directive[at])
+        at++;
+    if (at != (int)sizeof directive - 1)
+        return -1;
+    unsigned long long value = 0;
+    int digits = 0;
+    for (; at < length && text[at] >= '0' && text[at] <= '9' && digits < 10; at++, digits++)
+        value = value * 10 + (unsigned)(text[at] - '0');
+    return digits > 0 && value <= 0x7FFFFFFF ? (int)value : -1;
+}
+
+// The number of users, 0 for none, or the count users.txt claims; -1 when it cannot be read.
 extern "C" int WINAPI PltGetUserCount(void)
 {
     int length = ReadUsersFile();
     if (length < 0)
         return -1;
+    int claimed = ClaimedCount(g_usersText, length);
+    if (claimed >= 0)
+        return claimed;
     int count = 0, offset = 0;
     UserLine user;
     while (NextUser(g_usersText, length, &offset, &user) == 0)
