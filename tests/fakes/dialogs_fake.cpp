@@ -38,9 +38,10 @@ int ShowBuilderDialog(const char *text, BuilderPress press)
     return ShowMessageDialog(text, MODE_BUILDER);
 }
 
-int RunUsersDialog(const UserNames *)
+int RunUsersDialog(const UserNames *users)
 {
     ++g_fakeDialogs.usersDialogRuns;
+    g_fakeDialogs.usersListed = users->count();
     return g_fakeDialogs.userAnswer;
 }
 

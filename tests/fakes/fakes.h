@@ -27,6 +27,7 @@ struct FakeDialogs {
     std::vector<int> chooseCounts;            // the count each ChooseFiles call got
     int userAnswer = 0;                       // RunUsersDialog's result
     int usersDialogRuns = 0;
+    int usersListed = -1;                     // the count the last users dialog was given
     std::deque<FakeFileAnswer> fileAnswers;   // AskFileName answers; cancel once used up
     std::vector<std::string> fileInitialNames;  // buffer content when each dialog opened
     std::vector<int> fileSaveFlags;

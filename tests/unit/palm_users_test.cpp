@@ -134,3 +134,18 @@ TEST(CountPalmUsers, EndsAtTheFirstIndexThatFailsAndAtTheLimit)
         EXPECT_EQ(c.count, CountPalmUsers(&source)) << c.what;
     }
 }
+
+TEST(ChoosePalmUser, TheDialogListsTheUsersCountedNotTheCountReported)
+{
+    ResetFakeDialogs();
+    ResetFakePalmDesktop();
+    g_fakePalmDesktop.users = { { "Ann", Absolute("Ann") }, { "Bo", Absolute("Bo") } };
+    g_fakePalmDesktop.reportedCount = 0x7FFFFFFF;
+    g_fakeDialogs.userAnswer = 1;
+    PalmUserSource source;
+    ASSERT_EQ(0, LocatePalmDesktop(&source));
+    char directory[PALM_DIRECTORY_SIZE] = { 0 };
+    EXPECT_EQ(1, ChoosePalmUser(&source, directory, sizeof directory));
+    EXPECT_EQ(2, g_fakeDialogs.usersListed);
+    EXPECT_EQ(Absolute("Bo"), directory);
+}
