@@ -8,7 +8,6 @@ import argparse
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -17,7 +16,8 @@ from tests.support.checks import (FIXTURES, Failure, check, check_equal, read_by
                                   write_bytes)
 from tests.support.runner import collect_tests, run_tests
 from tests.support.setup_format import (HEADER_SIZE, REC_FILE, REC_INFORMATION,  # noqa: F401
-                                        REC_LICENSE, STUB_LENGTH, parse_records, record)
+                                        REC_LICENSE, STUB_LENGTH, header, parse_records,
+                                        record)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PALM = FIXTURES
@@ -182,8 +182,7 @@ def test_list_json_tells_every_walk_end(folder):
         ("cut in the last data", payload[:-10], "past_end", 4),
         ("bytes too few for a header", payload + b"tail", "short_tail", 4),
         # The header no walk can pass is listed, as the installer lists it, and the walk ends there.
-        ("a negative length", payload + record(REC_FILE, b"x.pdb", b"")[:256] + struct.pack("<ii", -5, 4) + bytes(8),
-         "broken", 5),
+        ("a negative length", payload + header(REC_FILE, b"x.pdb", -5), "broken", 5),
     ]
     for what, data, end, count in cases:
         make_setup(folder, data)
