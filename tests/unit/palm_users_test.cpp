@@ -145,7 +145,7 @@ TEST(ChoosePalmUser, TheDialogListsTheUsersCountedNotTheCountReported)
     PalmUserSource source;
     ASSERT_EQ(0, LocatePalmDesktop(&source));
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
-    EXPECT_EQ(1, ChoosePalmUser(&source, directory, sizeof directory));
+    EXPECT_EQ(1, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory));
     EXPECT_EQ(2, g_fakeDialogs.usersListed);
     EXPECT_EQ(Absolute("Bo"), directory);
 }
