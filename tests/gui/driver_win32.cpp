@@ -1,6 +1,6 @@
 /* driver_win32.cpp: a console program that runs in the same Wine prefix as packwright.exe
    and works its windows as a person would, one command line on stdin, one answer line on
-   stdout (flushed), for tests/gui/harness.py. It only finds, reads and pokes windows; the
+   stdout (flushed), for tests/support/harness.py. It only finds, reads and pokes windows; the
    tests decide what is right.
 
    Numbers: window handles in hex, without 0x, as answered; control ids and indices in
