@@ -107,53 +107,107 @@ static int SkipSection(char *line, FILE *commandFile)
     return current;
 }
 
-// A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
-// *failed counts a record that could not be appended.
-static int CompileTextSection(const char *setupPath, int type, char *line, FILE *commandFile,
-                              int *failed)
+// One compile: where it goes, whom it tells, what failed.
+struct Compilation {
+    const char *setupPath;       // null for a check
+    const CompileReport *report;
+    int failed;                  // texts and files not appended
+};
+
+static void ReportSetup(const Compilation *compilation, const SetupAppend *append)
 {
+    if (compilation->report && compilation->report->setup)
+        compilation->report->setup(compilation->report->context, append);
+}
+
+// The first token of an ~ADD section's line, cut out in place; null for a blank line.
+static const char *FileToken(char *line)
+{
+    int pos = 0;
+    int length = NextToken(line, &pos);
+    if (length == 0)
+        return NULL;
+    line[pos + length] = '\0';
+    return line + pos;
+}
+
+// Passes over the rest of an ~ADD section after a failure: each file it names is counted
+// and reported as skipped, and none is tried. Returns the line that ended the section.
+static int SkipFiles(char *line, FILE *commandFile, Compilation *compilation)
+{
+    int current;
+    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
+        const char *filePath = FileToken(line);
+        if (!filePath)
+            continue;
+        ++compilation->failed;
+        if (compilation->report && compilation->report->skipped)
+            compilation->report->skipped(compilation->report->context, filePath);
+    }
+    return current;
+}
+
+// A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
+static int CompileTextSection(Compilation *compilation, int type, char *line, FILE *commandFile)
+{
+    const char *setupPath = compilation->setupPath;
     SetupAppend append;
     if (BeginAppend(setupPath, &append) != 0) {
-        ++*failed;
+        ReportSetup(compilation, &append);
+        ++compilation->failed;
         return SkipSection(line, commandFile);
     }
     static SectionText section;
     memset(&section, 0, sizeof section);
     int current = CollectSectionText(line, commandFile, &section);
-    int written = AppendTextRecord(&append, type, section.text, section.used) == 0;
-    if (FinishAppend(&append, written) != 0) {
-        LogOpenFailure(setupPath);
-        ++*failed;
+    int outcome = AppendTextRecord(&append, type, section.text, section.used);
+    const CompileReport *report = compilation->report;
+    if (report && report->text)
+        report->text(report->context, type, section.used, outcome, &append);
+    if (FinishAppend(&append, outcome == 0) != 0) {
+        if (outcome == 0)
+            ReportSetup(compilation, &append);
+        if (setupPath)
+            LogOpenFailure(setupPath);
+        ++compilation->failed;
     }
     return current;
 }
 
 // An ~ADD section: the first token of each line names a file to append. The first file
-// that cannot be added ends the section (counted in *failed); its remaining lines are then
-// ignored. The setup is opened at the section's first file and closed at its end, so that
-// the section's files are one append; their lines are logged as the append closes, before
-// the failed file's.
-static int CompileFileSection(const char *setupPath, char *line, FILE *commandFile, int *failed)
+// that cannot be added ends the section; the files its remaining lines name are skipped.
+// The setup is opened at the section's first file and closed at its end, so that the
+// section's files are one append; their lines are logged as the append closes, before the
+// failed file's.
+static int CompileFileSection(Compilation *compilation, char *line, FILE *commandFile)
 {
+    const char *setupPath = compilation->setupPath;
+    const CompileReport *report = compilation->report;
     SetupAppend append;
     int begun = 0;
     int outcome = 0;
-    const char *failedFile = NULL;  // in `line`, which the loop leaves at the failed file
+    char failedFile[COMMAND_LINE_SIZE] = "";
     int current;
     while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
-        int pos = 0;
-        int length = NextToken(line, &pos);
-        if (length == 0)
+        const char *filePath = FileToken(line);
+        if (!filePath)
             continue;
-        line[pos + length] = '\0';
         if (!begun && BeginAppend(setupPath, &append) != 0) {
-            ++*failed;
-            return current;
+            // Every file of the section is skipped, this one included.
+            ReportSetup(compilation, &append);
+            ++compilation->failed;
+            if (report && report->skipped)
+                report->skipped(report->context, filePath);
+            return SkipFiles(line, commandFile, compilation);
         }
         begun = 1;
-        outcome = AddFileRecord(&append, line + pos);
+        outcome = AddFileRecord(&append, filePath);
+        if (report && report->file)
+            report->file(report->context, filePath, outcome, &append);
         if (outcome != 0) {
-            failedFile = line + pos;
+            strcpy(failedFile, filePath);
+            ++compilation->failed;
+            current = SkipFiles(line, commandFile, compilation);
             break;
         }
     }
@@ -161,14 +215,13 @@ static int CompileFileSection(const char *setupPath, char *line, FILE *commandFi
         int written = append.added.count > 0;
         // A setup that could not be closed with the records keeps none of them.
         if (FinishAppend(&append, written) != 0 && written) {
+            ReportSetup(compilation, &append);
             LogOpenFailure(setupPath);
-            ++*failed;
+            ++compilation->failed;
         }
     }
-    if (failedFile) {
+    if (failedFile[0])
         LogFileFailure(setupPath, failedFile, outcome);
-        ++*failed;
-    }
     return current;
 }
 
@@ -180,21 +233,29 @@ int CompileCommandFile(const char *setupPath, const char *commandPath)
 
 int CompileCommandFileCounted(const char *setupPath, const char *commandPath, int *failedRecords)
 {
+    return CompileCommandFileReported(setupPath, commandPath, NULL, failedRecords);
+}
+
+int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
+                               int *failedRecords)
+{
     *failedRecords = 0;
     // Read as bytes; ReadTextChar applies the text-mode rules itself.
     FILE *commandFile = fopen(commandPath, "rb");
     if (!commandFile)
         return -1;
+    Compilation compilation = { setupPath, report, 0 };
     static char line[COMMAND_LINE_SIZE];
     int current = ReadCommandLine(line, commandFile);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
-            current = CompileTextSection(setupPath, current, line, commandFile, failedRecords);
+            current = CompileTextSection(&compilation, current, line, commandFile);
         else if (current == SECTION_ADD)
-            current = CompileFileSection(setupPath, line, commandFile, failedRecords);
+            current = CompileFileSection(&compilation, line, commandFile);
         else
             current = ReadCommandLine(line, commandFile);
     }
     fclose(commandFile);
+    *failedRecords = compilation.failed;
     return 0;
 }

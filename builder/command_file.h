@@ -22,8 +22,32 @@ static const char COMPILE_FAILED[] = "Error in processing command file.";
 int CompileCommandFile(const char *setupPath, const char *commandPath);
 
 // As CompileCommandFile, and sets *failedRecords to the number of texts and files that
-// could not be appended (a file that ends its ~ADD section counts once; the lines skipped
-// after it are not counted).
+// could not be appended: a file that ends its ~ADD section and each file after it that the
+// section skips count one each.
 int CompileCommandFileCounted(const char *setupPath, const char *commandPath, int *failedRecords);
+
+struct SetupAppend;
+
+// What a compile tells its caller beside its log lines, record by record, as it goes.
+// Members left null are not called. `append` says why a step failed (its failure and
+// systemError) or, after a file, what was appended (LastAddedName, lastLength).
+struct CompileReport {
+    void *context;
+    // The setup could not be opened, or could not be closed with a section's records,
+    // none of which then stands.
+    void (*setup)(void *context, const SetupAppend *append);
+    // A ~LICENSE or ~INFORMATION section's record: 0 appended, -1 not.
+    void (*text)(void *context, int type, int length, int outcome, const SetupAppend *append);
+    // A file an ~ADD line names: AddFileRecord's outcome.
+    void (*file)(void *context, const char *filePath, int outcome, const SetupAppend *append);
+    // A file an ~ADD line names that its section skips after a failure.
+    void (*skipped)(void *context, const char *filePath);
+};
+
+// As CompileCommandFileCounted, telling `report` (null for none) of each record. With a
+// null setupPath it checks instead: every step of a compile onto the bare program, each
+// file read through, and nothing written.
+int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
+                               int *failedRecords);
 
 #endif

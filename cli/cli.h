@@ -12,18 +12,41 @@
 // Exit codes: the job was done; it was not (the output says why); the command line was wrong.
 enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
-// Each command gets the arguments after its own name and returns an exit code.
+// Each command gets its arguments, argv[0] being the command's own name, and returns an
+// exit code.
 int RunNew(int argc, char **argv);
 int RunCompile(int argc, char **argv);
+int RunCheck(int argc, char **argv);
 int RunList(int argc, char **argv);
 int RunVerify(int argc, char **argv);
 int RunExtract(int argc, char **argv);
+int RunShow(int argc, char **argv);
+
+// The options a command may take besides --help.
+enum { OPTION_FORCE = 1, OPTION_JSON = 2 };
+
+// A command's arguments once its options are taken out.
+struct Arguments {
+    int force;        // --force
+    int json;         // --json
+    int count;        // the operands, in order
+    char **operands;
+};
+
+// Parses a command's arguments with getopt_long: the options in `accepted` and --help,
+// anywhere before a "--". -1 when the command goes on with `arguments`; otherwise its exit
+// status: EXIT_DONE after printing its help, EXIT_USAGE after naming an unknown option.
+int ParseArguments(int argc, char **argv, int accepted, Arguments *arguments);
 
 // Prints "packwright: " and the message to standard error, with a line feed.
 void PrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Prints the usage line of `command` and the hint to --help on standard error; EXIT_USAGE.
+// Prints the usage line of `command` and the hint to its --help on standard error; EXIT_USAGE.
 int UsageError(const char *command);
+
+// The system's words for HostLastError(), read at once, in a buffer of ERROR_TEXT_SIZE.
+enum { ERROR_TEXT_SIZE = 160 };
+void LastErrorText(char *text);
 
 // Room for a stored name or a Palm database name spelt in UTF-8 (three bytes a character).
 enum { SHOWN_NAME_SIZE = 3 * 256 + 1 };
@@ -36,23 +59,47 @@ void ShowStoredName(const char *name, char *shown);
 // characters escaped and undefined bytes as U+FFFD.
 void WriteJsonString(FILE *out, const char *text);
 
+// Writes `text`, bytes as the command line gave them (UTF-8 on this system), as a JSON
+// string: well-formed UTF-8 passes as it is, control characters are escaped, and each byte
+// of a malformed sequence becomes U+FFFD.
+void WriteJsonUtf8String(FILE *out, const char *text);
+
 // An open setup with its walk's facts, for the reading commands.
 struct OpenedSetup {
     SetupPayload payload;
     long long fileLength;
-    int isProgram;      // 1 when it starts with a PE image at least STUB_LENGTH bytes long
+    int isProgram;      // 1 when it starts with a PE image whose sections end within STUB_LENGTH
     int isSigned;
 };
 
-// Opens `path` for reading. 0, or -1 when it cannot be read (nothing printed).
+// Opens `path` for reading. 0, or -1 when it cannot be read (nothing printed; LastErrorText
+// says why).
 int OpenSetup(const char *path, OpenedSetup *setup);
 void CloseSetup(OpenedSetup *setup);
+
+// Opens `path` as OpenSetup does and makes sure it starts with the program. 0; else -1 with
+// one line on standard error: why it cannot be read, or "<path>: not a setup: ...".
+int OpenWholeProgram(const char *path, OpenedSetup *setup);
+
+// When `setup` starts with no program of a setup, what it is instead, "not a setup: ...",
+// in `line`, and 1; else 0.
+int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize);
+
+// When a walk ended anywhere but at the end of the records, "damaged at offset N: " and
+// DescribeWalkEnd's sentence in `line`, and 1; else 0.
+int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int records, char *line,
+                   int lineSize);
 
 // The Palm database check of a file record's data, as far as it lies before the payload's end.
 int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
                     PalmDatabaseInfo *info);
 
-// The words for a record type ("licence", "file"; "type N" for others) in a 16-byte buffer.
+// A well-formed Palm database in words: `Palm resource database "Hello, World", type appl,
+// creator WRLD, 5 resources`.
+void DescribePalmDatabase(const PalmDatabaseInfo *info, char *words, int wordsSize);
+
+// The words for a record type ("licence", "file"; "type N" for others, every digit of N).
+enum { TYPE_WORDS_SIZE = 24 };
 void DescribeRecordType(int type, char *words);
 
 // One sentence (no line feed) on how a walk ended, for WalkEnd `end` after `records` records.

@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "installer/install_file.h"
+#include "payload/record_check.h"
 #include "text/windows1252.h"
 
 enum { FOLDER_SIZE = 256 };
@@ -19,6 +20,9 @@ struct Extraction {
     char **names;               // the NAMEs asked for, in UTF-8; all files when none
     int nameCount;
     int *nameFound;
+    int force;                  // files already in the folder may be replaced
+    char *written;              // the names this run wrote, each FOLDER_SIZE bytes
+    int writtenCount;
     int extracted;
     int failed;
 };
@@ -35,6 +39,38 @@ static int IsWanted(Extraction *extraction, const char *utf8Name)
             wanted = 1;
         }
     return wanted;
+}
+
+// Why a file record whose name the installer takes could not be installed from the setup.
+static const char *DamageWords(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+{
+    switch (CheckRecordData(payload, offset, header)) {
+    case RECORD_DATA_PAST_END: return "the record is damaged: its data runs past the end of the setup";
+    case RECORD_DATA_MISMATCH: return "the record is damaged: its data does not match its CRC-32";
+    case RECORD_DATA_UNREADABLE: return "the record's data could not be read";
+    }
+    return "the file could not be written whole";
+}
+
+// 1 when this run wrote `name` already: a later record of that name replaces it, as a later
+// record replaces an earlier one in an install.
+static int WroteEarlier(const Extraction *extraction, const char *name)
+{
+    for (int i = 0; i < extraction->writtenCount; ++i)
+        if (strcmp(extraction->written + (size_t)i * FOLDER_SIZE, name) == 0)
+            return 1;
+    return 0;
+}
+
+// Notes a name this run wrote. 0, or -1 without memory.
+static int NoteWritten(Extraction *extraction, const char *name)
+{
+    char *grown = (char *)realloc(extraction->written, (size_t)(extraction->writtenCount + 1) * FOLDER_SIZE);
+    if (!grown)
+        return -1;
+    extraction->written = grown;
+    snprintf(grown + (size_t)extraction->writtenCount++ * FOLDER_SIZE, FOLDER_SIZE, "%s", name);
+    return 0;
 }
 
 // Reports a file that could not be extracted. 0, for the walk to go on.
@@ -63,12 +99,44 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
         return ReportFailure(extraction, shown, "the name holds a byte Windows-1252 leaves undefined");
     if (spelt != 0 || strlen(extraction->folder) + strlen(onDisk.name) >= FOLDER_SIZE)
         return ReportFailure(extraction, shown, "the path would be longer than 255 bytes");
-    if (InstallFileRecord(extraction->payload, offset, &onDisk, extraction->folder) != 0)
-        return ReportFailure(extraction, shown,
-                             "the record is damaged or the file could not be written whole; nothing was left");
+    // Fits: the length was checked just above.
+    char target[FOLDER_SIZE + RECORD_NAME_SIZE];
+    snprintf(target, sizeof target, "%s%s", extraction->folder, onDisk.name);
+    struct stat status;
+    if (!extraction->force && lstat(target, &status) == 0 && !WroteEarlier(extraction, onDisk.name)) {
+        char reason[sizeof target + 40];
+        snprintf(reason, sizeof reason, "%s exists; --force replaces it", target);
+        return ReportFailure(extraction, shown, reason);
+    }
+    int installed = InstallFileRecord(extraction->payload, offset, &onDisk, extraction->folder);
+    if (installed == -2) {
+        char reason[sizeof target + ERROR_TEXT_SIZE + 20];
+        char systemText[ERROR_TEXT_SIZE];
+        LastErrorText(systemText);
+        snprintf(reason, sizeof reason, "cannot write %s: %s", target, systemText);
+        return ReportFailure(extraction, shown, reason);
+    }
+    if (installed != 0)
+        return ReportFailure(extraction, shown, DamageWords(extraction->payload, offset, header));
+    // Without memory to note it, a later record of this name is kept out as a file there.
+    if (!WroteEarlier(extraction, onDisk.name))
+        NoteWritten(extraction, onDisk.name);
     printf("%s (extracted)\n", shown);
     ++extraction->extracted;
     return 0;
+}
+
+// Counts the records a walk reaches, for the sentence on where it ended.
+struct Counter {
+    Extraction *extraction;
+    int records;
+};
+
+static int ExtractCounted(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Counter *counter = (Counter *)context;
+    ++counter->records;
+    return ExtractRecord(counter->extraction, offset, header);
 }
 
 // Makes `folder` when it does not exist yet (one level) and fills extraction->folder.
@@ -96,20 +164,23 @@ static int PrepareFolder(const char *folder, Extraction *extraction)
 
 int RunExtract(int argc, char **argv)
 {
-    if (argc < 2)
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, OPTION_FORCE, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count < 2)
         return UsageError("extract");
-    const char *setupPath = argv[0];
+    const char *setupPath = arguments.operands[0];
     Extraction extraction;
     memset(&extraction, 0, sizeof extraction);
-    extraction.names = argv + 2;
-    extraction.nameCount = argc - 2;
+    extraction.names = arguments.operands + 2;
+    extraction.nameCount = arguments.count - 2;
+    extraction.force = arguments.force;
     OpenedSetup setup;
-    if (OpenSetup(setupPath, &setup) != 0) {
-        PrintError("cannot read %s", setupPath);
+    if (OpenWholeProgram(setupPath, &setup) != 0)
         return EXIT_FAILED;
-    }
-    int *found = (int *)calloc((size_t)argc, sizeof *found);
-    if (!found || PrepareFolder(argv[1], &extraction) != 0) {
+    int *found = (int *)calloc((size_t)arguments.count, sizeof *found);
+    if (!found || PrepareFolder(arguments.operands[1], &extraction) != 0) {
         free(found);
         CloseSetup(&setup);
         return EXIT_FAILED;
@@ -117,15 +188,26 @@ int RunExtract(int argc, char **argv)
     extraction.nameFound = found;
     extraction.payload = &setup.payload;
     long long walkEnd;
-    int end = VisitPayload(&setup.payload, ExtractRecord, &extraction, &walkEnd);
-    if (end != WALK_AT_END)
-        PrintError("warning: %s is damaged; files after the damage cannot be reached", setupPath);
+    Counter counter = { &extraction, 0 };
+    int end = VisitPayload(&setup.payload, ExtractCounted, &counter, &walkEnd);
+    char damage[300];
+    int damaged = DescribeDamage(&setup, end, walkEnd, counter.records, damage, sizeof damage);
     CloseSetup(&setup);
+    fflush(stdout);
+    if (damaged) {
+        PrintError("%s: %s Files after the damage cannot be reached.", setupPath, damage);
+        ++extraction.failed;
+    }
     for (int i = 0; i < extraction.nameCount; ++i)
         if (!found[i]) {
-            PrintError("no file record is named %s", extraction.names[i]);
+            if (damaged)
+                PrintError("could not extract %s: no file record of that name before the damage",
+                           extraction.names[i]);
+            else
+                PrintError("no file record is named %s", extraction.names[i]);
             ++extraction.failed;
         }
     free(found);
+    free(extraction.written);
     return extraction.failed > 0 ? EXIT_FAILED : EXIT_DONE;
 }

@@ -21,10 +21,9 @@ static void PrintPalmText(int check, const PalmDatabaseInfo *info)
         printf("  (not a Palm database: %s)", PalmCheckText(check));
         return;
     }
-    char name[SHOWN_NAME_SIZE];
-    ShowStoredName(info->name, name);
-    printf("  (Palm %s database \"%s\", type %s, creator %s, %d %s)", info->isResource ? "resource" : "record",
-           name, info->type, info->creator, info->recordCount, info->isResource ? "resources" : "records");
+    char words[SHOWN_NAME_SIZE + 100];
+    DescribePalmDatabase(info, words, sizeof words);
+    printf("  (%s)", words);
 }
 
 static void PrintPalmJson(int check, const PalmDatabaseInfo *info)
@@ -49,7 +48,7 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
 {
     Listing *listing = (Listing *)context;
     int index = ++listing->records;
-    char typeWords[16];
+    char typeWords[TYPE_WORDS_SIZE];
     DescribeRecordType(header->type, typeWords);
     PalmDatabaseInfo info;
     int check = header->type == REC_FILE ? CheckFileRecord(listing->payload, offset, header, &info) : 0;
@@ -77,27 +76,21 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
 
 int RunList(int argc, char **argv)
 {
-    const char *setupPath = NULL;
-    int json = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (strcmp(argv[i], "--json") == 0)
-            json = 1;
-        else if (!setupPath && argv[i][0] != '-')
-            setupPath = argv[i];
-        else
-            return UsageError("list");
-    }
-    if (!setupPath)
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, OPTION_JSON, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count != 1)
         return UsageError("list");
+    const char *setupPath = arguments.operands[0];
+    int json = arguments.json;
     OpenedSetup setup;
-    if (OpenSetup(setupPath, &setup) != 0) {
-        PrintError("cannot read %s", setupPath);
+    if (OpenWholeProgram(setupPath, &setup) != 0)
         return EXIT_FAILED;
-    }
     Listing listing = { &setup.payload, json, 0 };
     if (json) {
         printf("{\"setup\": ");
-        WriteJsonString(stdout, setupPath);
+        WriteJsonUtf8String(stdout, setupPath);
         printf(", \"file_length\": %lld, \"payload_end\": %lld, \"signed\": %s, \"records\": [",
                setup.fileLength, setup.payload.end, setup.isSigned ? "true" : "false");
     } else {
@@ -115,9 +108,15 @@ int RunList(int argc, char **argv)
     } else {
         printf("%s\n", sentence);
     }
+    char damage[300];
+    int damaged = DescribeDamage(&setup, end, walkEnd, listing.records, damage, sizeof damage);
     CloseSetup(&setup);
-    // A listing that could not be read to its end is no listing of the setup.
-    return end == WALK_UNREADABLE ? EXIT_FAILED : EXIT_DONE;
+    if (damaged) {
+        fflush(stdout);
+        PrintError("%s: %s", setupPath, damage);
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
 }
 
 // --- verify -------------------------------------------------------------------------------
@@ -175,26 +174,32 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
 
 int RunVerify(int argc, char **argv)
 {
-    if (argc != 1 || argv[0][0] == '-')
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, 0, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count != 1)
         return UsageError("verify");
-    const char *setupPath = argv[0];
+    const char *setupPath = arguments.operands[0];
     OpenedSetup setup;
     if (OpenSetup(setupPath, &setup) != 0) {
-        PrintError("cannot read %s", setupPath);
+        char reason[ERROR_TEXT_SIZE];
+        LastErrorText(reason);
+        PrintError("cannot read %s: %s", setupPath, reason);
+        return EXIT_FAILED;
+    }
+    // Records behind what is no setup's program are no records: nothing to walk.
+    char line[300];
+    if (DescribeNotASetup(&setup, line, sizeof line)) {
+        printf("%s: %s\n", setupPath, line);
+        CloseSetup(&setup);
         return EXIT_FAILED;
     }
     Verification verification = { setupPath, &setup.payload, 0, 0, 0 };
-    if (!setup.isProgram) {
-        printf("%s: does not start with the program (a PE image of at least %d bytes)\n", setupPath,
-               (int)STUB_LENGTH);
-        ++verification.problems;
-    }
     long long walkEnd;
     int end = VisitPayload(&setup.payload, VerifyRecord, &verification, &walkEnd);
-    if (end != WALK_AT_END && setup.payload.end >= STUB_LENGTH) {
-        char sentence[200];
-        DescribeWalkEnd(&setup, end, walkEnd, verification.records, sentence, sizeof sentence);
-        printf("%s: %s\n", setupPath, sentence);
+    if (DescribeDamage(&setup, end, walkEnd, verification.records, line, sizeof line)) {
+        printf("%s: %s\n", setupPath, line);
         ++verification.problems;
     }
     CloseSetup(&setup);

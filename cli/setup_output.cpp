@@ -46,6 +46,35 @@ void WriteJsonString(FILE *out, const char *text)
     fputc('"', out);
 }
 
+void WriteJsonUtf8String(FILE *out, const char *text)
+{
+    fputc('"', out);
+    for (const unsigned char *p = (const unsigned char *)text; *p;) {
+        // The length of the well-formed UTF-8 sequence at p, or 0.
+        int length = *p < 0x80 ? 1 : *p >= 0xC2 && *p <= 0xDF ? 2 : *p >= 0xE0 && *p <= 0xEF ? 3
+                   : *p >= 0xF0 && *p <= 0xF4 ? 4 : 0;
+        for (int i = 1; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                length = 0;
+        // No overlong forms, surrogates or code points past U+10FFFF.
+        if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0) ||
+            (p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))
+            length = 0;
+        if (length == 0) {
+            fputs("\xEF\xBF\xBD", out);
+            ++p;
+        } else if (*p == '"' || *p == '\\') {
+            fprintf(out, "\\%c", *p++);
+        } else if (*p < 0x20 || *p == 0x7F) {
+            fprintf(out, "\\u%04x", *p++);
+        } else {
+            fwrite(p, 1, (size_t)length, out);
+            p += length;
+        }
+    }
+    fputc('"', out);
+}
+
 int OpenSetup(const char *path, OpenedSetup *setup)
 {
     memset(setup, 0, sizeof *setup);
@@ -57,11 +86,59 @@ int OpenSetup(const char *path, OpenedSetup *setup)
         HostClose(file);
         return -1;
     }
-    PeSignature signature;
+    // A setup's program is padded to STUB_LENGTH: a Windows program whose sections run
+    // further is one of its own, whatever follows it.
+    long long imageEnd;
     setup->isProgram = setup->fileLength >= STUB_LENGTH &&
-                       ReadPeHeaders(file, setup->fileLength, &signature) == 0;
+                       ReadPeImageEnd(file, setup->fileLength, &imageEnd) == 0 && imageEnd <= STUB_LENGTH;
     setup->isSigned = setup->payload.isSigned;
     return 0;
+}
+
+int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize)
+{
+    if (setup->isProgram)
+        return 0;
+    long long imageEnd;
+    if (setup->fileLength < STUB_LENGTH)
+        snprintf(line, (size_t)lineSize,
+                 "not a setup: %lld bytes long, shorter than the %d-byte program a setup starts with.",
+                 setup->fileLength, (int)STUB_LENGTH);
+    else if (ReadPeImageEnd(setup->payload.file, setup->fileLength, &imageEnd) != 0)
+        snprintf(line, (size_t)lineSize, "not a setup: it does not start with a Windows program.");
+    else
+        snprintf(line, (size_t)lineSize,
+                 "not a setup: a Windows program of its own, whose sections run to byte %lld, past "
+                 "the %d bytes of a setup's program.", imageEnd, (int)STUB_LENGTH);
+    return 1;
+}
+
+int OpenWholeProgram(const char *path, OpenedSetup *setup)
+{
+    if (OpenSetup(path, setup) != 0) {
+        char reason[ERROR_TEXT_SIZE];
+        LastErrorText(reason);
+        PrintError("cannot read %s: %s", path, reason);
+        return -1;
+    }
+    char line[200];
+    if (DescribeNotASetup(setup, line, sizeof line)) {
+        PrintError("%s: %s", path, line);
+        CloseSetup(setup);
+        return -1;
+    }
+    return 0;
+}
+
+int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int records, char *line,
+                   int lineSize)
+{
+    if (end == WALK_AT_END)
+        return 0;
+    char sentence[200];
+    DescribeWalkEnd(setup, end, walkEnd, records, sentence, sizeof sentence);
+    snprintf(line, (size_t)lineSize, "damaged at offset %lld: %s", walkEnd, sentence);
+    return 1;
 }
 
 void CloseSetup(OpenedSetup *setup)
@@ -79,13 +156,22 @@ int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRe
     return CheckPalmDatabase(payload->file, dataStart, length < 0 ? 0 : length, info);
 }
 
+void DescribePalmDatabase(const PalmDatabaseInfo *info, char *words, int wordsSize)
+{
+    char name[SHOWN_NAME_SIZE];
+    ShowStoredName(info->name, name);
+    snprintf(words, (size_t)wordsSize, "Palm %s database \"%s\", type %s, creator %s, %d %s",
+             info->isResource ? "resource" : "record", name, info->type, info->creator, info->recordCount,
+             info->isResource ? "resources" : "records");
+}
+
 void DescribeRecordType(int type, char *words)
 {
     static const char *const typeWords[] = { NULL, "licence", "information", "agree", "file" };
     if (type >= REC_LICENSE && type <= REC_FILE)
         strcpy(words, typeWords[type]);
     else
-        snprintf(words, 16, "type %d", type);
+        snprintf(words, TYPE_WORDS_SIZE, "type %d", type);
 }
 
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,

@@ -1,34 +1,179 @@
 /* write_commands.cpp: `new` writes the embedded program; `compile` hands the command file to
-   builder/'s compiler, prints its log line by line and tells a build script, through the
-   exit status, whether every record was appended. */
+   builder/'s compiler, prints its log line by line, says on standard error why each record
+   that failed did, and tells a build script through the exit status whether every record
+   was appended; `check` takes the compiler's own steps with nothing written. */
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "builder/command_file.h"
 #include "cli/cli.h"
 #include "cli/embedded_program.h"
+#include "installer/install_file.h"
 #include "payload/file_replace.h"
+#include "payload/record_writer.h"
 #include "text/message_log.h"
+#include "text/shown_text.h"
+#include "text/windows1252.h"
+
+enum { SHOWN_PATH_SIZE = COMMAND_LINE_SIZE };
+
+// --- new ----------------------------------------------------------------------------------
+
+// Writes the embedded program to `target` through a temporary file beside it, so that a
+// failed write leaves what was there. 0; or -1 with the reason on standard error.
+static int WriteProgram(const char *target)
+{
+    char tempPath[TEMP_PATH_SIZE];
+    char reason[ERROR_TEXT_SIZE];
+    HostFile temp = CreateTempBeside(target, tempPath);
+    if (!temp) {
+        LastErrorText(reason);
+        PrintError("cannot write %s: %s", target, reason);
+        return -1;
+    }
+    int complete = HostWrite(temp, g_embeddedProgram, STUB_LENGTH) == 0;
+    if (!complete)
+        LastErrorText(reason);
+    if (CommitTemp(temp, tempPath, target, complete) != 0) {
+        if (complete)
+            LastErrorText(reason);
+        PrintError("cannot write %s: %s", target, reason);
+        return -1;
+    }
+    return 0;
+}
+
+// 1 when writing the program over `target` loses nothing: no file, an empty one, or a bare
+// program. Otherwise says what is there and 0.
+static int MayReplace(const char *target)
+{
+    OpenedSetup setup;
+    if (OpenSetup(target, &setup) != 0)
+        return 1;  // nothing there, or nothing readable: the write tells
+    long long length = setup.fileLength;
+    int program = setup.isProgram;
+    CloseSetup(&setup);
+    if (length == 0 || (length == STUB_LENGTH && program))
+        return 1;
+    if (program)
+        PrintError("%s holds %lld bytes after the program (records, or a signature); "
+                   "'new --force' replaces it", target, length - STUB_LENGTH);
+    else
+        PrintError("%s exists and is not a bare program; 'new --force' replaces it", target);
+    return 0;
+}
 
 int RunNew(int argc, char **argv)
 {
-    if (argc != 1)
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, OPTION_FORCE, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count != 1)
         return UsageError("new");
-    const char *target = argv[0];
-    // Through a temporary file beside the target: a failed write leaves what was there.
-    char tempPath[TEMP_PATH_SIZE];
-    HostFile temp = CreateTempBeside(target, tempPath);
-    if (!temp) {
-        PrintError("cannot write %s", target);
+    const char *target = arguments.operands[0];
+    if (!arguments.force && !MayReplace(target))
         return EXIT_FAILED;
-    }
-    int complete = HostWrite(temp, g_embeddedProgram, STUB_LENGTH) == 0;
-    if (CommitTemp(temp, tempPath, target, complete) != 0) {
-        PrintError("cannot write %s", target);
-        return EXIT_FAILED;
-    }
-    return EXIT_DONE;
+    return WriteProgram(target) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
+
+// --- what compile and check say about a record ----------------------------------------------
+
+// A path from the command file as it may be printed: control characters as '?'.
+static void ShowPath(const char *path, char *shown)
+{
+    snprintf(shown, SHOWN_PATH_SIZE, "%s", path);
+    MaskControlCharacters(shown, strlen(shown));
+}
+
+// Why an append step failed, in words, for an AppendFailure.
+static void DescribeAppendFailure(const SetupAppend *append, char *text)
+{
+    static const char *const failureTexts[] = {
+        NULL,
+        NULL,  // APPEND_SYSTEM: the system's words
+        "the setup would grow past 2147483647 bytes, the most a setup holds",
+        "its full path is longer than the 259 bytes the program takes",
+        "its name is longer than the 255 bytes a record holds",
+        "the path ends in a separator and names no file",
+        "it is the setup itself",
+        "a setup holds at most 100 files",
+        "its name cannot be spelt in Windows-1252, the code page of record names",
+    };
+    int failure = append->failure;
+    if (failure == APPEND_SYSTEM && append->systemError != 0)
+        HostErrorText(append->systemError, text, ERROR_TEXT_SIZE);
+    else if (failure > APPEND_SYSTEM && failure < (int)(sizeof failureTexts / sizeof *failureTexts))
+        snprintf(text, ERROR_TEXT_SIZE, "%s", failureTexts[failure]);
+    else
+        snprintf(text, ERROR_TEXT_SIZE, "it could not be read or written whole");
+}
+
+static const char *TextWords(int type)
+{
+    return type == REC_LICENSE ? "licence" : "information text";
+}
+
+// One line on standard error for a record the compile could not append; 1 when it failed.
+static int TellFailure(const char *filePath, int outcome, const SetupAppend *append)
+{
+    if (outcome == 0)
+        return 0;
+    char shown[SHOWN_PATH_SIZE];
+    char reason[ERROR_TEXT_SIZE];
+    ShowPath(filePath, shown);
+    DescribeAppendFailure(append, reason);
+    if (outcome == -2)
+        PrintError("cannot add %s: writing to the setup failed: %s", shown, reason);
+    else
+        PrintError("cannot add %s: %s", shown, reason);
+    return 1;
+}
+
+static void TellSetupFailure(void *, const SetupAppend *append)
+{
+    char reason[ERROR_TEXT_SIZE];
+    DescribeAppendFailure(append, reason);
+    PrintError("cannot append to %s: %s", append->path ? append->path : "the setup", reason);
+}
+
+static void TellTextFailure(void *, int type, int, int outcome, const SetupAppend *append)
+{
+    char reason[ERROR_TEXT_SIZE];
+    if (outcome == 0)
+        return;
+    DescribeAppendFailure(append, reason);
+    PrintError("cannot append the %s: %s", TextWords(type), reason);
+}
+
+static void TellFileFailure(void *, const char *filePath, int outcome, const SetupAppend *append)
+{
+    TellFailure(filePath, outcome, append);
+}
+
+static void TellSkipped(void *, const char *filePath)
+{
+    char shown[SHOWN_PATH_SIZE];
+    ShowPath(filePath, shown);
+    PrintError("skipped %s: its ~ADD section stops at the failure before it", shown);
+}
+
+// 1 when the command file can be opened; otherwise says why not and 0.
+static int CommandFileOpens(const char *commandPath)
+{
+    HostFile file = HostOpenRead(commandPath);
+    if (file) {
+        HostClose(file);
+        return 1;
+    }
+    char reason[ERROR_TEXT_SIZE];
+    LastErrorText(reason);
+    PrintError("cannot open the command file %s: %s", commandPath, reason);
+    return 0;
+}
+
+// --- compile ------------------------------------------------------------------------------
 
 // Each log entry is a line of standard output.
 static void PrintLogEntry(const char *text)
@@ -36,31 +181,40 @@ static void PrintLogEntry(const char *text)
     printf("%s\n", text);
 }
 
-// Where the compiler's first record will go: the end of the setup's records, or -1 when
-// there is no such place an installer would reach. Warns about a setup that is no setup.
-static long long RecordsStart(const char *setupPath)
+// Makes sure the compile appends to a setup an installer will read whole: where no file is,
+// the program is written first; what is not a setup, or is damaged, is refused. The offset
+// where the first new record goes, or -1 after saying why nothing may be appended.
+static long long PrepareSetup(const char *setupPath)
 {
     OpenedSetup setup;
     if (OpenSetup(setupPath, &setup) != 0) {
-        PrintError("warning: %s cannot be read; a missing setup is made of records only "
-                   "(make it with 'packwright new' first)", setupPath);
-        return -1;
-    }
-    int records, fileRecords;
-    long long walkEnd;
-    int end = WalkPayload(&setup.payload, &records, &fileRecords, &walkEnd);
-    if (!setup.isProgram) {
-        PrintError("warning: %s does not start with the program; it will not run as an installer",
+        int error = HostLastError();
+        if (error != ENOENT) {
+            char reason[ERROR_TEXT_SIZE];
+            HostErrorText(error, reason, sizeof reason);
+            PrintError("cannot read %s: %s", setupPath, reason);
+            return -1;
+        }
+        if (WriteProgram(setupPath) != 0)
+            return -1;
+        PrintError("%s did not exist: wrote the bare program there first, as 'packwright new' does",
                    setupPath);
-        walkEnd = -1;
-    } else if (end != WALK_AT_END) {
-        char sentence[200];
-        DescribeWalkEnd(&setup, end, walkEnd, records, sentence, sizeof sentence);
-        PrintError("warning: %s is damaged: %s No installer reaches records appended after that.",
-                   setupPath, sentence);
-        walkEnd = -1;
+        return STUB_LENGTH;
+    }
+    char line[300];
+    int refused = DescribeNotASetup(&setup, line, sizeof line);
+    int records, fileRecords;
+    long long walkEnd = -1;
+    if (!refused) {
+        int end = WalkPayload(&setup.payload, &records, &fileRecords, &walkEnd);
+        // Records appended after the damage would be reached by no installer.
+        refused = DescribeDamage(&setup, end, walkEnd, records, line, sizeof line);
     }
     CloseSetup(&setup);
+    if (refused) {
+        PrintError("%s: %s Nothing was appended.", setupPath, line);
+        return -1;
+    }
     return walkEnd;
 }
 
@@ -88,7 +242,7 @@ static int WarnAboutFile(void *context, long long offset, const SetupRecordHeade
 static void CheckAddedFiles(const char *setupPath, long long start)
 {
     OpenedSetup setup;
-    if (start < 0 || OpenSetup(setupPath, &setup) != 0)
+    if (OpenSetup(setupPath, &setup) != 0)
         return;
     NewRecords added = { &setup.payload, start };
     long long walkEnd;
@@ -98,14 +252,25 @@ static void CheckAddedFiles(const char *setupPath, long long start)
 
 int RunCompile(int argc, char **argv)
 {
-    if (argc != 2)
-        return UsageError("compile");
-    const char *setupPath = argv[0];
-    const char *commandPath = argv[1];
-    long long start = RecordsStart(setupPath);
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, 0, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count != 2)
+        return UsageError(argv[0]);
+    const char *setupPath = arguments.operands[0];
+    const char *commandPath = arguments.operands[1];
+    if (!CommandFileOpens(commandPath)) {
+        printf("%s\n", COMPILE_FAILED);
+        return EXIT_FAILED;
+    }
+    long long start = PrepareSetup(setupPath);
+    if (start < 0)
+        return EXIT_FAILED;
     SetMessageSink(PrintLogEntry);
+    CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped };
     int failedRecords = 0;
-    int compiled = CompileCommandFileCounted(setupPath, commandPath, &failedRecords);
+    int compiled = CompileCommandFileReported(setupPath, commandPath, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
     SetMessageSink(NULL);
     fflush(stdout);
@@ -115,4 +280,106 @@ int RunCompile(int argc, char **argv)
         PrintError("%d record%s could not be appended", failedRecords, failedRecords == 1 ? "" : "s");
     CheckAddedFiles(setupPath, start);
     return compiled != 0 || failedRecords > 0 ? EXIT_FAILED : EXIT_DONE;
+}
+
+// --- check --------------------------------------------------------------------------------
+
+struct Check {
+    int problems;
+    int records;
+    int files;
+    long long setupLength;   // the bare program and the records so far
+};
+
+static void CheckSetupFailure(void *context, const SetupAppend *append)
+{
+    TellSetupFailure(context, append);
+    ++((Check *)context)->problems;
+}
+
+static void CheckText(void *context, int type, int length, int outcome, const SetupAppend *append)
+{
+    Check *check = (Check *)context;
+    if (outcome != 0) {
+        TellTextFailure(context, type, length, outcome, append);
+        ++check->problems;
+        return;
+    }
+    printf("%s (%d bytes)\n", TextWords(type), length);
+    ++check->records;
+    check->setupLength += RECORD_HEADER_SIZE + length;
+}
+
+// The Palm database check of the file a record would copy; its words go to `facts`.
+static int CheckPalmFile(const char *filePath, long long length, char *facts, int factsSize)
+{
+    PalmDatabaseInfo info;
+    HostFile file = HostOpenRead(filePath);
+    int check = file ? CheckPalmDatabase(file, 0, length, &info) : PALM_UNREADABLE;
+    if (file)
+        HostClose(file);
+    if (check == PALM_WELL_FORMED)
+        DescribePalmDatabase(&info, facts, factsSize);
+    return check;
+}
+
+static void CheckFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+{
+    Check *check = (Check *)context;
+    if (TellFailure(filePath, outcome, append)) {
+        ++check->problems;
+        return;
+    }
+    char shown[SHOWN_PATH_SIZE];
+    ShowPath(LastAddedName(append), shown);
+    // The name as the record would store it, and as the installer would write it.
+    char recordName[RECORD_NAME_SIZE];
+    if (Utf8ToWindows1252(LastAddedName(append), recordName, sizeof recordName) != 0 ||
+        !IsPlainFileName(recordName)) {
+        PrintError("%s: the name is not one the installer would write", shown);
+        ++check->problems;
+    }
+    char facts[SHOWN_NAME_SIZE + 100] = "";
+    int palm = CheckPalmFile(filePath, append->lastLength, facts, sizeof facts);
+    if (palm != PALM_WELL_FORMED) {
+        PrintError("%s is not a well-formed Palm database: %s", shown, PalmCheckText(palm));
+        ++check->problems;
+    }
+    printf("%s (%lld bytes%s%s)\n", shown, append->lastLength, facts[0] ? "; " : "", facts);
+    ++check->records;
+    ++check->files;
+    check->setupLength += RECORD_HEADER_SIZE + append->lastLength;
+}
+
+static void CheckSkipped(void *context, const char *filePath)
+{
+    TellSkipped(context, filePath);
+    ++((Check *)context)->problems;
+}
+
+int RunCheck(int argc, char **argv)
+{
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, 0, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count != 1)
+        return UsageError("check");
+    const char *commandPath = arguments.operands[0];
+    Check check = { 0, 0, 0, STUB_LENGTH };
+    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped };
+    int failedRecords = 0;
+    if (!CommandFileOpens(commandPath) ||
+        CompileCommandFileReported(NULL, commandPath, &report, &failedRecords) != 0)
+        return EXIT_FAILED;
+    fflush(stdout);
+    if (check.problems > 0) {
+        PrintError("%s: %d problem%s; compile would not append all it lists", commandPath, check.problems,
+                   check.problems == 1 ? "" : "s");
+        return EXIT_FAILED;
+    }
+    printf("%s: %d record%s, %d of them file%s; compiled onto the bare program they make a setup of "
+           "%lld bytes.\n", commandPath, check.records, check.records == 1 ? "" : "s", check.files,
+           check.files == 1 ? "" : "s", check.setupLength);
+    return EXIT_DONE;
 }

@@ -57,7 +57,9 @@ int IsPlainFileName(const char *name)
     return !IsDeviceName(name);
 }
 
-// Copies the record's data into `temp` and checks it. 1 when every byte arrived as recorded.
+// Copies the record's data into `temp` and checks it. 0 when every byte arrived as
+// recorded; -1 when the record is damaged (cut short, or its CRC-32 does not hold) or a read
+// failed; -2 when a write failed.
 static int WriteCheckedData(const SetupPayload *payload, long long offset,
                             const SetupRecordHeader *header, HostFile temp)
 {
@@ -65,13 +67,14 @@ static int WriteCheckedData(const SetupPayload *payload, long long offset,
     // Data running into a certificate table, or past the end, is not the file's.
     if (header->length < 0 || dataStart + header->length > payload->end ||
         HostSeek(payload->file, dataStart) != 0)
-        return 0;
+        return -1;
     uint32_t crc = 0;
-    if (CopyBytes(payload->file, temp, header->length, &crc) != 0)
-        return 0;
+    int copied = CopyBytes(payload->file, temp, header->length, &crc);
+    if (copied != 0)
+        return copied;
     if (HasChecksum(header) && crc != header->checksum)
-        return 0;
-    return HostFileLength(temp) == header->length;
+        return -1;
+    return HostFileLength(temp) == header->length ? 0 : -2;
 }
 
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
@@ -87,7 +90,9 @@ int InstallFileRecord(const SetupPayload *payload, long long offset, const Setup
     char tempPath[TEMP_PATH_SIZE];
     HostFile temp = CreateTempBeside(target, tempPath);
     if (!temp)
-        return -1;
-    int complete = WriteCheckedData(payload, offset, header, temp);
-    return CommitTemp(temp, tempPath, target, complete);
+        return -2;
+    int written = WriteCheckedData(payload, offset, header, temp);
+    if (CommitTemp(temp, tempPath, target, written == 0) != 0)
+        return written != 0 ? written : -2;
+    return 0;
 }

@@ -14,8 +14,9 @@ int IsPlainFileName(const char *name);
 // Writes the data of the REC_FILE record whose header, already read, is at `offset` as
 // folder + name (`folder` ends with a separator). The bytes go to a temporary file beside
 // the target first; only when their length and, if the record carries one, their CRC-32 are
-// right does that file replace the target. 0 when installed; -1 when not, and then a file
-// that was already there keeps its bytes.
+// right does that file replace the target. 0 when installed; when not, a file that was
+// already there keeps its bytes, and the result is -1 when the name is refused or the
+// record is damaged, -2 when the file could not be written (HostLastError says why).
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
                       const char *folder);
 

@@ -25,7 +25,7 @@ int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc)
         int want = length < COPY_BLOCK_SIZE ? (int)length : COPY_BLOCK_SIZE;
         if (HostRead(from, block, want) != want)
             result = -1;
-        else if (HostWrite(to, block, want) != 0)
+        else if (to && HostWrite(to, block, want) != 0)
             result = -2;
         else
             *crc = Crc32Update(*crc, block, (size_t)want);

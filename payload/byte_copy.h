@@ -11,7 +11,8 @@
 enum { COPY_BLOCK_SIZE = 256 * 1024 };
 
 // Copies exactly `length` bytes from the current position of `from` to that of `to` and
-// extends *crc over them. 0; -1 when the data ends early or a read fails; -2 on a failed write.
+// extends *crc over them; a null `to` only reads them. 0; -1 when the data ends early or a
+// read fails; -2 on a failed write.
 int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc);
 
 #endif

@@ -22,6 +22,11 @@ struct PeSignature {
 // 0 when it is not signed); -1 when the file is not a PE image; -2 when it could not be read.
 int ReadPeHeaders(HostFile file, long long fileLength, PeSignature *signature);
 
+// Where the data of the file's sections ends: the furthest PointerToRawData plus
+// SizeOfRawData of a section with data. 0 with *imageEnd set; -1 when the file is not a PE
+// image or its section table lies beyond the first page; -2 when it could not be read.
+int ReadPeImageEnd(HostFile file, long long fileLength, long long *imageEnd);
+
 // The PE checksum of file[0..length), the 4 bytes at `checksumField` counted as zero.
 // 0 with *checksum set, -1 on a read error.
 int ComputePeChecksum(HostFile file, long long length, long long checksumField, uint32_t *checksum);

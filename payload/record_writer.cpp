@@ -31,6 +31,15 @@ static const char *FinalComponent(const char *path)
     return name;
 }
 
+// Notes why an append step failed, the system's error code first, before any other call
+// can change it; returns `outcome`.
+static int Fail(SetupAppend *append, int failure, int outcome)
+{
+    append->systemError = failure == APPEND_SYSTEM ? HostLastError() : 0;
+    append->failure = failure;
+    return outcome;
+}
+
 // 1 when a record of `dataLength` bytes still fits below the 2^31 - 1 bytes a setup may have.
 static int RecordFits(const SetupAppend *append, long long dataLength)
 {
@@ -60,12 +69,18 @@ int BeginAppend(const char *setupPath, SetupAppend *append)
 {
     memset(append, 0, sizeof *append);
     append->path = setupPath;
+    if (!setupPath) {
+        append->recordsStart = append->recordsEnd = STUB_LENGTH;
+        return 0;
+    }
     append->setup = HostOpenUpdate(setupPath);
     if (!append->setup) {
+        Fail(append, APPEND_SYSTEM, -1);
         LogOpenFailure(setupPath);
         return -1;
     }
     if (PrepareAppend(append) != 0) {
+        Fail(append, APPEND_SYSTEM, -1);
         if (append->copy.file)
             CommitTemp(append->copy.file, append->copy.path, setupPath, 0);
         HostClose(append->setup);
@@ -104,6 +119,7 @@ static int CloseInPlace(SetupAppend *append, int complete)
     }
     if (HostClose(append->setup) == 0)
         return 1;
+    Fail(append, APPEND_SYSTEM, 0);
     // The records may not have reached the disk: reopen to cut them off.
     HostFile setup = HostOpenUpdate(append->path);
     if (setup) {
@@ -118,10 +134,15 @@ int FinishAppend(SetupAppend *append, int written)
     int complete = written && !append->broken;
     int removed = append->copy.file != NULL;
     int stands;
-    if (removed) {
+    if (!append->setup) {
+        stands = complete;  // a check: nothing was opened, nothing is logged
+        append->added.count = 0;
+    } else if (removed) {
         // The setup itself was only read; the copy replaces it, or goes.
         HostClose(append->setup);
         stands = CommitTemp(append->copy.file, append->copy.path, append->path, complete) == 0;
+        if (!stands && complete)
+            Fail(append, APPEND_SYSTEM, 0);
     } else {
         stands = CloseInPlace(append, complete);
     }
@@ -130,26 +151,34 @@ int FinishAppend(SetupAppend *append, int written)
     for (int i = 0; stands && i < append->added.count; ++i)
         LogAdded(append->added.names + i * ADDED_NAME_SIZE);
     free(append->added.names);
+    // What failed stays readable for the caller's report.
+    int failure = append->failure, systemError = append->systemError;
+    const char *path = append->path;
     memset(append, 0, sizeof *append);
+    append->failure = failure;
+    append->systemError = systemError;
+    append->path = path;
     return stands ? 0 : -1;
 }
 
 // Fills a zeroed header for `filePath` and copies its name as the file system spells it
 // into shownName (FULL_PATH_SIZE bytes), for the log. -1 when its name cannot be stored;
 // -4 when the name has no spelling in the code page of record names.
-static int PrepareFileHeader(const char *filePath, long long length, SetupRecordHeader *header,
-                             char *shownName)
+static int PrepareFileHeader(SetupAppend *append, const char *filePath, long long length,
+                             SetupRecordHeader *header, char *shownName)
 {
     memset(header, 0, sizeof *header);
     char fullPath[FULL_PATH_SIZE];
-    if (length > INT32_MAX || HostFullPath(filePath, fullPath, sizeof fullPath) != 0)
-        return -1;
+    if (length > INT32_MAX)
+        return Fail(append, APPEND_TOO_LARGE, -1);
+    if (HostFullPath(filePath, fullPath, sizeof fullPath) != 0)
+        return Fail(append, APPEND_PATH_TOO_LONG, -1);
     const char *name = FinalComponent(fullPath);
     if (name[0] == '\0')
-        return -1;
+        return Fail(append, APPEND_NO_NAME, -1);
     int spelt = HostRecordName(name, header->name, RECORD_NAME_SIZE);
     if (spelt != 0)
-        return spelt == -2 ? -4 : -1;
+        return spelt == -2 ? Fail(append, APPEND_NO_SPELLING, -4) : Fail(append, APPEND_NAME_TOO_LONG, -1);
     memcpy(shownName, name, strlen(name) + 1);
     header->length = (int32_t)length;
     header->type = REC_FILE;
@@ -166,22 +195,24 @@ static int WriteFileRecord(SetupAppend *append, HostFile input, const char *file
     // The size the system keeps: a regular file is not read through twice.
     long long length = HostFileLength(input);
     if (length < 0)
-        return -1;
-    int prepared = PrepareFileHeader(filePath, length, header, shownName);
+        return Fail(append, APPEND_SYSTEM, -1);
+    int prepared = PrepareFileHeader(append, filePath, length, header, shownName);
     if (prepared != 0)
         return prepared;
     if (!RecordFits(append, length))
-        return -1;
-    if (HostWrite(append->file, header, sizeof *header) != 0)
-        return -2;
+        return Fail(append, APPEND_TOO_LARGE, -1);
+    // A check reads the file through, as a copy would, and writes nothing.
+    HostFile setup = append->file;
+    if (setup && HostWrite(setup, header, sizeof *header) != 0)
+        return Fail(append, APPEND_SYSTEM, -2);
     uint32_t crc = 0;
-    int copied = CopyBytes(input, append->file, length, &crc);
+    int copied = CopyBytes(input, setup, length, &crc);
     if (copied != 0)
-        return copied;
+        return Fail(append, APPEND_SYSTEM, copied);
     header->checksum = crc;
-    if (HostSeek(append->file, append->recordsEnd + RECORD_NAME_SIZE + 8) != 0 ||
-        HostWrite(append->file, &header->checksum, sizeof header->checksum) != 0)
-        return -2;
+    if (setup && (HostSeek(setup, append->recordsEnd + RECORD_NAME_SIZE + 8) != 0 ||
+                  HostWrite(setup, &header->checksum, sizeof header->checksum) != 0))
+        return Fail(append, APPEND_SYSTEM, -2);
     return 0;
 }
 
@@ -202,34 +233,41 @@ static int KeepAddedName(SetupAppend *append, const char *shownName)
 int AddFileRecord(SetupAppend *append, const char *filePath)
 {
     HostFile input = HostOpenRead(filePath);
-    // Copying the setup into itself would never reach an end: each block makes it longer.
-    if (input && HostSameOpenFile(append->setup, input)) {
-        HostClose(input);
-        input = NULL;
-    }
     if (!input)
-        return -1;
+        return Fail(append, APPEND_SYSTEM, -1);
+    // Copying the setup into itself would never reach an end: each block makes it longer.
+    if (append->setup && HostSameOpenFile(append->setup, input)) {
+        HostClose(input);
+        return Fail(append, APPEND_SAME_FILE, -1);
+    }
     // The installer lists a hundred files; a further one could never be installed.
     if (append->fileRecords >= MAX_FILE_ENTRIES) {
         HostClose(input);
-        return -3;
+        return Fail(append, APPEND_FILE_LIMIT, -3);
     }
     SetupRecordHeader header;
     char shownName[FULL_PATH_SIZE];
-    int outcome = HostSeek(append->file, append->recordsEnd) != 0
-                      ? -2 : WriteFileRecord(append, input, filePath, &header, shownName);
+    int outcome = append->file && HostSeek(append->file, append->recordsEnd) != 0
+                      ? Fail(append, APPEND_SYSTEM, -2)
+                      : WriteFileRecord(append, input, filePath, &header, shownName);
     HostClose(input);
     if (outcome == 0 && KeepAddedName(append, shownName) != 0)
-        outcome = -1;
+        outcome = Fail(append, APPEND_SYSTEM, -1);
     if (outcome != 0) {
         // Whatever reached the setup goes again; if even that fails, none of the append stands.
-        if (HostSetFileLength(append->file, append->recordsEnd) != 0)
+        if (append->file && HostSetFileLength(append->file, append->recordsEnd) != 0)
             append->broken = 1;
         return outcome;
     }
     append->recordsEnd += RECORD_HEADER_SIZE + header.length;
+    append->lastLength = header.length;
     ++append->fileRecords;
     return 0;
+}
+
+const char *LastAddedName(const SetupAppend *append)
+{
+    return append->added.count > 0 ? append->added.names + (append->added.count - 1) * ADDED_NAME_SIZE : "";
 }
 
 int AppendFileRecord(const char *setupPath, const char *filePath)
@@ -256,15 +294,16 @@ void LogFileFailure(const char *setupPath, const char *filePath, int outcome)
 int AppendTextRecord(SetupAppend *append, int type, const char *text, int length)
 {
     if (!RecordFits(append, length))
-        return -1;
+        return Fail(append, APPEND_TOO_LARGE, -1);
     SetupRecordHeader header;
     memset(&header, 0, sizeof header);
     header.length = length;
     header.type = type;
     header.checksum = Crc32Update(0, text, (size_t)length);
     memcpy(header.checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
-    if (HostWrite(append->file, &header, sizeof header) != 0 || HostWrite(append->file, text, length) != 0)
-        return -1;
+    if (append->file && (HostWrite(append->file, &header, sizeof header) != 0 ||
+                         HostWrite(append->file, text, length) != 0))
+        return Fail(append, APPEND_SYSTEM, -1);
     append->recordsEnd += RECORD_HEADER_SIZE + length;
     return 0;
 }

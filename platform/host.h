@@ -79,6 +79,14 @@ void HostQuietErrors(void);
 // included).
 int HostMakeFolder(const char *path);
 
+// The system's code for why the host call that just failed did (errno; on Windows
+// GetLastError), to be read before any other call.
+int HostLastError(void);
+
+// The system's words for an error code of HostLastError, without a final full stop, in
+// text (textSize bytes, NUL-terminated, cut to fit).
+void HostErrorText(int error, char *text, int textSize);
+
 // Calls visit(name, context) for each file that `pattern` matches: a path whose last part may
 // hold '*' for any run of characters; `name` is the file's name as found, without the folder.
 // Folders are passed over. 0; -1 when nothing matches or the folder cannot be read.

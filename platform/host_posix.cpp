@@ -192,6 +192,16 @@ int HostMakeFolder(const char *path)
     return mkdir(path, 0777) == 0 ? 0 : -1;
 }
 
+int HostLastError(void)
+{
+    return errno;
+}
+
+void HostErrorText(int error, char *text, int textSize)
+{
+    snprintf(text, (size_t)textSize, "%s", strerror(error));
+}
+
 int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context)
 {
     const char *slash = strrchr(pattern, '/');

@@ -245,6 +245,24 @@ int HostMakeFolder(const char *path)
     return CreateDirectoryA(path, NULL) ? 0 : -1;
 }
 
+int HostLastError(void)
+{
+    return (int)GetLastError();
+}
+
+void HostErrorText(int error, char *text, int textSize)
+{
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                                  (DWORD)error, 0, text, (DWORD)textSize, NULL);
+    if (length == 0 && textSize >= 24)
+        wsprintfA(text, "error %d", error);
+    else if (length == 0 && textSize > 0)
+        text[0] = '\0';
+    // The system's text ends with a full stop and a line break.
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
+        text[--length] = '\0';
+}
+
 int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context)
 {
     WIN32_FIND_DATAA found;

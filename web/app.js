@@ -197,8 +197,11 @@
     facts.textContent = '';
     addFact(facts, 'Size', formatSize(file.size));
     var listing = result.listing;
+    var verdict = result.verify.status === 0 ? null
+      : 'verify: the setup is not whole (exit status ' + result.verify.status + ')';
+    // What is no setup is not listed; verify's line says what it is instead.
     if (!listing) {
-      showLines($('verify-output'), result.listLines.concat(result.verify.lines));
+      showLines($('verify-output'), result.verify.lines, verdict);
       $('records').tBodies[0].textContent = '';
       showTexts([]);
       return;
@@ -206,8 +209,7 @@
     addFact(facts, 'Signed', listing.signed ? 'yes' : 'no');
     addFact(facts, 'Records', String(listing.records.length));
     addFact(facts, 'How the records end', listing.walk.text);
-    showLines($('verify-output'), result.verify.lines,
-      result.verify.status === 0 ? null : 'verify: the setup is not whole (exit status ' + result.verify.status + ')');
+    showLines($('verify-output'), result.verify.lines, verdict);
     showTexts(result.texts);
     showRecords(listing);
     $('extract-output').hidden = true;

@@ -34,7 +34,7 @@ static int PrintText(void *context, long long offset, const SetupRecordHeader *h
     ++listing->records;
     if (header->type != REC_LICENSE && header->type != REC_INFORMATION)
         return 0;
-    char typeWords[16];
+    char typeWords[TYPE_WORDS_SIZE];
     DescribeRecordType(header->type, typeWords);
     printf("%s{\"record\": %d, \"type_name\": \"%s\", \"text\": ", listing->texts++ ? ", " : "",
            listing->records, typeWords);

@@ -7,12 +7,14 @@ Setups are built and parsed here byte by byte, independently of the tool's own c
 import argparse
 import json
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 
-from tests.support.checks import (FIXTURES, Failure, check, check_equal, read_bytes,  # noqa: F401
+from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
                                   write_bytes)
 from tests.support.runner import collect_tests, run_tests
 from tests.support.setup_format import (HEADER_SIZE, REC_FILE, REC_INFORMATION,  # noqa: F401
@@ -30,10 +32,31 @@ def palm_file(name):
     return read_bytes(os.path.join(PALM, name))
 
 
-def run(args, cwd):
-    """Runs the tool; (exit status, standard output, standard error) as bytes."""
-    done = subprocess.run([TOOL] + args, cwd=cwd, capture_output=True, timeout=120)
+def run(args, cwd, unprivileged=False):
+    """Runs the tool; (exit status, standard output, standard error) as bytes. Unprivileged,
+    a run as root drops to nobody, so that file permissions hold for it."""
+    prefix = []
+    if unprivileged and os.geteuid() == 0:
+        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        os.chmod(cwd, 0o777)
+    done = subprocess.run(prefix + [TOOL] + args, cwd=cwd, capture_output=True, timeout=120)
     return done.returncode, done.stdout, done.stderr
+
+
+def error_lines(err):
+    return err.decode("utf-8", errors="replace").splitlines()
+
+
+def foreign_program():
+    """A Windows program that is not a setup's: the program's own headers, its last section
+    made to run on to byte 400000, as a larger program's would."""
+    data = bytearray(read_bytes(PROGRAM).ljust(400000, b"\x90"))
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    count, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    last = pe + 24 + optional_size + 40 * (count - 1)
+    start = struct.unpack_from("<I", data, last + 20)[0]
+    struct.pack_into("<I", data, last + 16, 400000 - start)
+    return bytes(data)
 
 
 def make_setup(folder, payload, name="setup.exe"):
@@ -42,24 +65,66 @@ def make_setup(folder, payload, name="setup.exe"):
     return path
 
 
-def json_list(folder, setup):
+def json_list(folder, setup, status=0):
     code, out, err = run(["list", setup, "--json"], folder)
-    check_equal(code, 0, "list --json exit status (%s)" % err.decode(errors="replace"))
+    check_equal(code, status, "list --json exit status (%s)" % err.decode(errors="replace"))
     return json.loads(out.decode("utf-8"))
 
 
 # --- new and compile -------------------------------------------------------------------------
 
-def test_new_writes_the_embedded_program_byte_for_byte(folder):
-    write_bytes(os.path.join(folder, "old.exe"), b"old setup with records" * 1000)
-    for target in ("fresh.exe", "old.exe"):
+def test_new_writes_the_embedded_program_and_replaces_records_only_when_forced(folder):
+    program = read_bytes(PROGRAM)
+    with_records = program + record(REC_FILE, b"a.prc", b"x")
+    write_bytes(os.path.join(folder, "bare.exe"), program)
+    write_bytes(os.path.join(folder, "empty.exe"), b"")
+    for target in ("fresh.exe", "bare.exe", "empty.exe"):
         code, out, err = run(["new", target], folder)
         check_equal((code, out, err), (0, b"", b""), "new %s" % target)
-        check_equal(read_bytes(os.path.join(folder, target)), read_bytes(PROGRAM), target)
+        check_equal(read_bytes(os.path.join(folder, target)), program, target)
+    refused = [
+        ("setup.exe", with_records, "packwright: setup.exe holds %d bytes after the program (records, or a "
+         "signature); 'new --force' replaces it" % (len(with_records) - STUB_LENGTH)),
+        ("notes.txt", b"an author's notes\n", "packwright: notes.txt exists and is not a bare program; "
+         "'new --force' replaces it"),
+    ]
+    for target, data, message in refused:
+        write_bytes(os.path.join(folder, target), data)
+        code, out, err = run(["new", target], folder)
+        check_equal((code, out, error_lines(err)), (1, b"", [message]), "new over %s" % target)
+        check_equal(read_bytes(os.path.join(folder, target)), data, "%s kept" % target)
+        check_equal(run(["new", "--force", target], folder)[0], 0, "new --force over %s" % target)
+        check_equal(read_bytes(os.path.join(folder, target)), program, "%s replaced when forced" % target)
     code, _, err = run(["new", "no/such/folder/setup.exe"], folder)
-    check_equal(code, 1, "new into a missing folder")
-    check(b"cannot write no/such/folder/setup.exe" in err, "its message: %r" % err)
-    check_equal(sorted(os.listdir(folder)), ["fresh.exe", "old.exe"], "files left (no temporary file)")
+    check_equal((code, error_lines(err)), (1, ["packwright: cannot write no/such/folder/setup.exe: "
+                                               "No such file or directory"]), "new into a missing folder")
+    check_equal(sorted(os.listdir(folder)), ["bare.exe", "empty.exe", "fresh.exe", "notes.txt", "setup.exe"],
+                "files left (no temporary file)")
+
+
+def test_compile_onto_a_missing_setup_writes_the_program_first(folder):
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n~ADD\nhello-v1.prc\n")
+    code, out, err = run(["compile", "typo.exe", "commands.txt"], folder)
+    check_equal((code, out, error_lines(err)),
+                (0, b"hello-v1.prc (added)\nSuccess : Command file processed\n",
+                 ["packwright: typo.exe did not exist: wrote the bare program there first, as 'packwright new' does"]),
+                "compile onto a missing setup")
+    data = read_bytes(os.path.join(folder, "typo.exe"))
+    check_equal(data[:STUB_LENGTH], read_bytes(PROGRAM), "the program in front")
+    check_equal(parse_records(data), [(REC_LICENSE, b"", b"L\n"), (REC_FILE, b"hello-v1.prc", palm_file("hello-v1.prc"))],
+                "then the records")
+    check_equal(run(["verify", "typo.exe"], folder)[0], 0, "a setup that verifies")
+    code, out, err = run(["compile", "no/such/setup.exe", "commands.txt"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"", ["packwright: cannot write no/such/setup.exe: No such file or directory"]),
+                "a setup in a missing folder")
+    code, out, err = run(["compile", "other.exe", "none.txt"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"Error in processing command file.\n",
+                 ["packwright: cannot open the command file none.txt: No such file or directory"]),
+                "a missing command file writes no setup either")
+    check_equal(sorted(os.listdir(folder)), ["commands.txt", "hello-v1.prc", "typo.exe"], "files left")
 
 
 def test_compile_appends_what_the_command_file_lists(folder):
@@ -79,26 +144,81 @@ def test_compile_appends_what_the_command_file_lists(folder):
     check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))), once + once, "records")
 
 
-def test_compile_fails_when_a_record_cannot_be_appended(folder):
+def test_compile_says_why_each_record_could_not_be_appended(folder):
     shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), folder)
-    write_bytes(os.path.join(folder, "missing.txt"), b"~ADD\nmissing.prc\nToDoDB.pdb\n~ADD\nToDoDB.pdb\n")
-    write_bytes(os.path.join(folder, "clean.txt"), b"~LICENSE\nL\n")
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    os.mkdir(os.path.join(folder, "sub"))
+    shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), os.path.join(folder, "locked.pdb"))
+    os.chmod(os.path.join(folder, "locked.pdb"), 0)
+    with open(os.path.join(folder, "big.pdb"), "wb") as f:
+        f.truncate(2 ** 31)  # sparse: the limit is passed before a byte is read
     run(["new", "setup.exe"], folder)
+    os.chmod(os.path.join(folder, "setup.exe"), 0o666)
+    program = read_bytes(os.path.join(folder, "setup.exe"))
+    could_not_open = b"Packwright Error - Could not open file.\n%s\n \n"
+    success = b"Success : Command file processed\n"
+    # The log's lines stay as the program writes them; standard error says why.
     cases = [
-        (["setup.exe", "missing.txt"], 1,
-         b"Packwright Error - Could not open file.\nmissing.prc\n \nToDoDB.pdb (added)\n"
-         b"Success : Command file processed\n", b"1 record could not be appended"),
-        (["setup.exe", "none.txt"], 1, b"Error in processing command file.\n", b"cannot open the command file none.txt"),
-        (["no/such/setup.exe", "clean.txt"], 1,
-         b"Packwright Error - Could not open file.\nno/such/setup.exe\n \nSuccess : Command file processed\n",
-         b"1 record could not be appended"),
+        ("missing.prc", could_not_open % b"missing.prc",
+         ["packwright: cannot add missing.prc: No such file or directory"]),
+        ("sub", could_not_open % b"sub", ["packwright: cannot add sub: Is a directory"]),
+        ("locked.pdb", could_not_open % b"locked.pdb", ["packwright: cannot add locked.pdb: Permission denied"]),
+        ("big.pdb", could_not_open % b"big.pdb",
+         ["packwright: cannot add big.pdb: the setup would grow past 2147483647 bytes, the most a setup holds"]),
     ]
-    for args, status, output, message in cases:
-        code, out, err = run(["compile"] + args, folder)
-        check_equal((code, out), (status, output), "compile %s" % " ".join(args))
-        check(message in err, "compile %s: %r not in %r" % (" ".join(args), message, err))
+    for name, log, reasons in cases:
+        write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\n%s\n" % name.encode())
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder, unprivileged=True)
+        check_equal((code, out, error_lines(err)), (1, log + success, reasons + ["packwright: 1 record could not be appended"]),
+                    "compile of %s" % name)
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), program, "nothing appended for %s" % name)
+
+    # A failed file ends its section: each file after it is named, and all are counted.
+    write_bytes(os.path.join(folder, "commands.txt"),
+                b"~ADD\nhello-v1.prc\nmissing.prc\nToDoDB.pdb\n\n  hello-v1.prc  x\n~ADD\nToDoDB.pdb\n")
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"hello-v1.prc (added)\n" + could_not_open % b"missing.prc" + b"ToDoDB.pdb (added)\n" + success,
+                 ["packwright: cannot add missing.prc: No such file or directory",
+                  "packwright: skipped ToDoDB.pdb: its ~ADD section stops at the failure before it",
+                  "packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
+                  "packwright: 3 records could not be appended"]), "a section cut short")
     check_equal([r[1] for r in parse_records(read_bytes(os.path.join(folder, "setup.exe")))],
-                [b"ToDoDB.pdb"], "what was appended")
+                [b"hello-v1.prc", b"ToDoDB.pdb"], "what was appended")
+
+    # A setup that cannot be written: every record of the command file fails, each one named.
+    os.chmod(os.path.join(folder, "setup.exe"), 0o444)
+    before = read_bytes(os.path.join(folder, "setup.exe"))
+    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n~ADD\nhello-v1.prc\nToDoDB.pdb\n")
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder, unprivileged=True)
+    check_equal((code, out, error_lines(err)),
+                (1, 2 * (could_not_open % b"setup.exe") + success,
+                 ["packwright: cannot append to setup.exe: Permission denied"] * 2 +
+                 ["packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
+                  "packwright: skipped ToDoDB.pdb: its ~ADD section stops at the failure before it",
+                  "packwright: 3 records could not be appended"]), "a read-only setup")
+    check_equal(read_bytes(os.path.join(folder, "setup.exe")), before, "the read-only setup as it was")
+
+
+def test_compile_refuses_what_is_no_whole_setup(folder):
+    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n")
+    whole = record(REC_LICENSE, b"", b"Licence\n")
+    cases = [
+        ("notes.txt", b"an author's notes\n",
+         "notes.txt: not a setup: 18 bytes long, shorter than the 102400-byte program a setup starts with."),
+        ("other.exe", foreign_program(),
+         "other.exe: not a setup: a Windows program of its own, whose sections run to byte 400000, past the "
+         "102400 bytes of a setup's program."),
+        ("cut.exe", read_bytes(PROGRAM) + whole[:-3],
+         "cut.exe: damaged at offset 102400: The data of record 1 runs past the end of the file (offset %d)."
+         % (STUB_LENGTH + len(whole) - 3)),
+    ]
+    for name, data, line in cases:
+        write_bytes(os.path.join(folder, name), data)
+        code, out, err = run(["compile", name, "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)), (1, b"", ["packwright: %s Nothing was appended." % line]),
+                    "compile onto %s" % name)
+        check_equal(read_bytes(os.path.join(folder, name)), data, "%s as it was" % name)
 
 
 def test_compile_prints_every_line_beyond_the_logs_5000_bytes(folder):
@@ -148,8 +268,6 @@ def test_compile_warns_about_a_file_that_is_no_palm_database(folder):
                 "the file is still appended")
     check_equal(err, b"packwright: warning: notes.pdb is not a well-formed Palm database: "
                      b"the database name has no NUL within its 32 bytes\n", "the warning, for that file only")
-    code, out, err = run(["compile", "missing.exe", "commands.txt"], folder)
-    check(b"warning: missing.exe cannot be read" in err, "a missing setup is warned about: %r" % err)
 
 
 # --- list and verify -------------------------------------------------------------------------
@@ -186,7 +304,7 @@ def test_list_json_tells_every_walk_end(folder):
     ]
     for what, data, end, count in cases:
         make_setup(folder, data)
-        listed = json_list(folder, "setup.exe")
+        listed = json_list(folder, "setup.exe", 0 if end == "at_end" else 1)
         check_equal((listed["walk"]["end"], len(listed["records"])), (end, count), what)
         check_equal(listed["file_length"], STUB_LENGTH + len(data), what)
     first_file = listed["records"][2]
@@ -198,6 +316,67 @@ def test_list_json_tells_every_walk_end(folder):
                 "a hostile name is a proper JSON string")
 
 
+def test_reading_commands_fail_on_what_is_no_whole_setup(folder):
+    """list, verify, extract and show exit 1 and say in one line what the file is instead."""
+    good = sample_payload()
+    file_start = STUB_LENGTH + 2 * HEADER_SIZE + len(b"Licence\n") + len(b"Info\n")
+    second_start = file_start + HEADER_SIZE + len(palm_file("hello-v1.prc"))
+    cases = [
+        ("notes.txt", b"an author's notes\n",
+         "not a setup: 18 bytes long, shorter than the 102400-byte program a setup starts with.", None),
+        ("data.bin", b"\x00\x01" * 60000, "not a setup: it does not start with a Windows program.", None),
+        ("other.exe", foreign_program(), "not a setup: a Windows program of its own, whose sections run to byte "
+         "400000, past the 102400 bytes of a setup's program.", None),
+        ("header-cut.exe", read_bytes(PROGRAM) + good + record(REC_FILE, b"late.prc", b"x")[:100],
+         "damaged at offset %d: 100 bytes after the last record (offset %d) are too few for a record header."
+         % (STUB_LENGTH + len(good), STUB_LENGTH + len(good)), []),
+        ("data-cut.exe", read_bytes(PROGRAM) + good[:-100],
+         "damaged at offset %d: The data of record 4 runs past the end of the file (offset %d)."
+         % (second_start, STUB_LENGTH + len(good) - 100),
+         ["packwright: could not extract ToDoDB.pdb: the record is damaged: its data runs past the end of the setup"]),
+    ]
+    for name, data, line, unreached in cases:
+        write_bytes(os.path.join(folder, name), data)
+        whole_line = "packwright: %s: %s" % (name, line)
+        code, out, err = run(["list", name], folder)
+        check_equal((code, error_lines(err)), (1, [whole_line]), "list %s" % name)
+        check(out == b"" if unreached is None else out.decode().endswith(line.split(": ", 1)[1] + "\n"),
+              "list %s prints no records of what is no setup, and all it reached of a damaged one: %r" % (name, out))
+        code, out, err = run(["list", "--json", name], folder)
+        check_equal((code, error_lines(err)), (1, [whole_line]), "list --json %s" % name)
+        code, out, err = run(["verify", name], folder)
+        check_equal(code, 1, "verify %s" % name)
+        check_equal(out.decode().splitlines()[-1], "%s: %s" % (name, line), "verify %s says what it is" % name)
+        code, out, err = run(["show", name], folder)
+        check_equal((code, error_lines(err)), (1, [whole_line]), "show %s" % name)
+        code, out, err = run(["extract", name, "out-" + name], folder)
+        if unreached is None:
+            check_equal((code, out, error_lines(err)), (1, b"", [whole_line]), "extract %s" % name)
+            check(not os.path.exists(os.path.join(folder, "out-" + name)), "no folder made for %s" % name)
+        else:
+            check_equal((code, error_lines(err)),
+                        (1, unreached + [whole_line + " Files after the damage cannot be reached."]), "extract %s" % name)
+            check_equal(out, b"hello-v1.prc (extracted)\n" + (b"ToDoDB.pdb (extracted)\n" if not unreached else b""),
+                        "extract %s writes what it reaches" % name)
+    code, out, err = run(["extract", "header-cut.exe", "named", "late.prc", "hello-v1.prc"], folder)
+    check_equal((code, out, error_lines(err)[1:]),
+                (1, b"hello-v1.prc (extracted)\n",
+                 ["packwright: could not extract late.prc: no file record of that name before the damage"]),
+                "a file named that the damage hides")
+
+
+def test_list_gives_the_path_as_given_and_every_digit_of_a_type(folder):
+    make_setup(folder, record(-2147483648, b"", b"x") + record(2147483647, b"", b""), "café.exe")
+    code, out, err = run(["list", "café.exe"], folder)
+    lines = out.decode().splitlines()
+    check_equal((code, lines[1].split()[:4], lines[2].split()[:4]),
+                (0, ["1", "102400", "type", "-2147483648"], ["2", "102673", "type", "2147483647"]), "list")
+    check_equal(json_list(folder, "café.exe")["setup"], "café.exe", "the setup's path in UTF-8, as given")
+    os.rename(os.path.join(folder, "café.exe"), os.path.join(folder.encode(), b"caf\xe9.exe"))
+    code, out, err = run(["list", "--json", os.fsdecode(b"caf\xe9.exe")], folder)
+    check_equal(json.loads(out.decode("utf-8"))["setup"], "caf\ufffd.exe", "a byte that is no UTF-8 as U+FFFD")
+
+
 def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
     good = sample_payload()
     flipped = bytearray(good)
@@ -205,14 +384,16 @@ def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
     cases = [
         ("whole", good, 0, []),
         ("the bare program", b"", 0, []),
-        ("truncated", good[:-100], 1, ["setup.exe: The data of record 4 runs past the end of the file"]),
+        ("truncated", good[:-100], 1, ["setup.exe: damaged at offset %d: The data of record 4 runs past the end "
+                                       "of the file" % (STUB_LENGTH + len(good) - HEADER_SIZE - 846)]),
         ("not a Palm database", good + record(REC_FILE, b"readme.pdb", b"plain text\n"), 1,
          ["setup.exe: record 5 (readme.pdb): not a well-formed Palm database: shorter than the 78-byte header"]),
         ("a device name", good + record(REC_FILE, b"CON.prc", palm_file("hello-v1.prc")), 1,
          ["setup.exe: record 5 (CON.prc): the name is not one the installer would write"]),
         ("a flipped bit", bytes(flipped), 1, ["setup.exe: record 4 (ToDoDB.pdb): the data does not match its CRC-32"]),
         ("trailing bytes", good + b"xyz", 1,
-         ["setup.exe: 3 bytes after the last record (offset %d) are too few for a record header." % (STUB_LENGTH + len(good))]),
+         ["setup.exe: damaged at offset %d: 3 bytes after the last record (offset %d) are too few for a record header."
+          % (STUB_LENGTH + len(good), STUB_LENGTH + len(good))]),
     ]
     for what, payload, status, problems in cases:
         make_setup(folder, payload)
@@ -225,10 +406,6 @@ def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
             check_equal(len(lines), len(problems), "%s: one line per problem: %r" % (what, lines))
             for line, problem in zip(lines, problems):
                 check(line.startswith(problem), "%s: %r does not start %r" % (what, line, problem))
-    write_bytes(os.path.join(folder, "short.exe"), b"MZ" + bytes(100))
-    code, out, err = run(["verify", "short.exe"], folder)
-    check_equal(code, 1, "a file shorter than the program")
-    check(b"does not start with the program" in out, out)
 
 
 def test_a_setup_from_the_project_files_verifies(folder):
@@ -271,6 +448,85 @@ def test_a_signed_setup_lists_verifies_and_takes_records(folder):
     check_equal(run(["verify", "setup.exe"], folder)[0], 0, "verify after the compile")
 
 
+# --- check and show --------------------------------------------------------------------------
+
+def test_check_tells_what_compile_would_append_and_writes_nothing(folder):
+    hello, todo = palm_file("hello-v1.prc"), palm_file("ToDoDB.pdb")
+    for name, data in (("hello-v1.prc", hello), ("ToDoDB.pdb", todo), ("Café.pdb", todo),
+                       ("notes.pdb", b"plain text, no database\n" * 4), ("CON.prc", hello), ("日本.prc", hello)):
+        write_bytes(os.path.join(folder, name), data)
+    with open(os.path.join(folder, "big.pdb"), "wb") as f:
+        f.truncate(2 ** 31)
+    write_bytes(os.path.join(folder, "good.txt"),
+                "~LICENSE\nYou may install these.\n~INFORMATION\nRead me.\n~ADD\nhello-v1.prc\nToDoDB.pdb\nCafé.pdb\n"
+                .encode())
+    before = sorted(os.listdir(folder))
+    code, out, err = run(["check", "good.txt"], folder)
+    length = STUB_LENGTH + 5 * HEADER_SIZE + 23 + 9 + len(hello) + 2 * len(todo)
+    check_equal((code, err), (0, b""), "check of a sound command file")
+    check_equal(out.decode().splitlines(), [
+        "licence (23 bytes)", "information text (9 bytes)",
+        'hello-v1.prc (859 bytes; Palm resource database "Hello, World", type appl, creator WRLD, 5 resources)',
+        'ToDoDB.pdb (846 bytes; Palm record database "ToDoDB", type DATA, creator todo, 10 records)',
+        'Café.pdb (846 bytes; Palm record database "ToDoDB", type DATA, creator todo, 10 records)',
+        "good.txt: 5 records, 3 of them files; compiled onto the bare program they make a setup of %d bytes." % length,
+    ], "what compile would append")
+    # compile agrees: the same records, as long as check said.
+    run(["new", "setup.exe"], folder)
+    check_equal(run(["compile", "setup.exe", "good.txt"], folder)[0], 0, "compile of the checked file")
+    check_equal(os.path.getsize(os.path.join(folder, "setup.exe")), length, "the setup check foretold")
+    os.remove(os.path.join(folder, "setup.exe"))
+
+    cases = [
+        ("notes.pdb", ["packwright: notes.pdb is not a well-formed Palm database: the database name has no NUL "
+                       "within its 32 bytes"]),
+        ("CON.prc", ["packwright: CON.prc: the name is not one the installer would write"]),
+        ("日本.prc", ["packwright: cannot add 日本.prc: its name cannot be spelt in Windows-1252, the code page of "
+                     "record names"]),
+        ("missing.prc", ["packwright: cannot add missing.prc: No such file or directory"]),
+        ("big.pdb", ["packwright: cannot add big.pdb: the setup would grow past 2147483647 bytes, the most a setup "
+                     "holds"]),
+    ]
+    for name, problems in cases:
+        write_bytes(os.path.join(folder, "bad.txt"), ("~ADD\nhello-v1.prc\n%s\n" % name).encode())
+        code, out, err = run(["check", "bad.txt"], folder)
+        check_equal((code, error_lines(err)), (1, problems + ["packwright: bad.txt: 1 problem; compile would not "
+                                                               "append all it lists"]), "check of %s" % name)
+        check(out.decode().startswith("hello-v1.prc (859 bytes; "), "check of %s: %r" % (name, out))
+    write_bytes(os.path.join(folder, "bad.txt"), b"~ADD\nmissing.prc\nhello-v1.prc\n~ADD\nToDoDB.pdb\n")
+    code, out, err = run(["check", "bad.txt"], folder)
+    check_equal((code, error_lines(err)),
+                (1, ["packwright: cannot add missing.prc: No such file or directory",
+                     "packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
+                     "packwright: bad.txt: 2 problems; compile would not append all it lists"]), "check of a cut section")
+    check(out.decode().startswith("ToDoDB.pdb (846 bytes"), "the next section is checked: %r" % out)
+    check_equal(sorted(os.listdir(folder)), sorted(before + ["bad.txt"]), "check wrote nothing")
+
+
+def test_show_prints_the_texts_in_utf8_in_their_order(folder):
+    hello = palm_file("hello-v1.prc")
+    flipped = bytearray(record(REC_INFORMATION, b"", b"Damaged\n"))
+    flipped[-2] ^= 1
+    payload = (record(REC_INFORMATION, b"", "Before the licence: €5\n".encode("cp1252"))
+               + record(REC_LICENSE, b"", "Café licence\n\nsecond paragraph".encode("cp1252"))
+               + record(REC_FILE, b"hello-v1.prc", hello)
+               + record(REC_INFORMATION, b"", b"Shown up to here\0 not this\x1b[2J")
+               + record(REC_LICENSE, b"", b"A second licence\n"))
+    make_setup(folder, payload)
+    code, out, err = run(["show", "setup.exe"], folder)
+    check_equal((code, err), (0, b""), "show")
+    check_equal(out.decode("utf-8"), "--- information (record 1, 23 bytes) ---\nBefore the licence: €5\n"
+                "--- licence (record 2, 30 bytes) ---\nCafé licence\n\nsecond paragraph\n"
+                "--- information (record 4, 30 bytes) ---\nShown up to here\n"
+                "--- licence (record 5, 17 bytes; the installer shows the first licence only) ---\n"
+                "A second licence\n", "the texts")
+    make_setup(folder, payload + bytes(flipped))
+    code, out, err = run(["show", "setup.exe"], folder)
+    check_equal(code, 1, "a text whose CRC-32 does not hold")
+    check(out.decode().endswith("--- information (record 6, 8 bytes): its data does not match its CRC-32; "
+                                "the installer passes over it ---\n"), out)
+
+
 # --- extract ---------------------------------------------------------------------------------
 
 def test_extract_writes_whole_files_or_nothing(folder):
@@ -282,11 +538,13 @@ def test_extract_writes_whole_files_or_nothing(folder):
     out_dir = os.path.join(folder, "out")
     os.mkdir(out_dir)
     write_bytes(os.path.join(out_dir, "keep.pdb"), b"the file that was there")
-    code, out, err = run(["extract", "setup.exe", "out"], folder)
+    code, out, err = run(["extract", "--force", "setup.exe", "out"], folder)
     check_equal(code, 1, "extract status with two bad records")
     check_equal(out, b"hello-v1.prc (extracted)\nToDoDB.pdb (extracted)\n", "what was extracted")
-    check(b"could not extract keep.pdb" in err and b"could not extract NUL.prc: the name is not one the installer "
-          b"would write" in err, err)
+    check_equal(error_lines(err), ["packwright: could not extract keep.pdb: the record is damaged: its data does not "
+                                   "match its CRC-32",
+                                   "packwright: could not extract NUL.prc: the name is not one the installer would write"],
+                "why two files were not extracted")
     check_equal(sorted(os.listdir(out_dir)), ["ToDoDB.pdb", "hello-v1.prc", "keep.pdb"], "files in the folder")
     check_equal(read_bytes(os.path.join(out_dir, "keep.pdb")), b"the file that was there", "the old file kept")
     check_equal(read_bytes(os.path.join(out_dir, "hello-v1.prc")), hello, "hello-v1.prc")
@@ -297,20 +555,132 @@ def test_extract_writes_whole_files_or_nothing(folder):
     check_equal(os.listdir(os.path.join(folder, "new-folder")), ["ToDoDB.pdb"], "only the named file")
 
 
+def test_extract_keeps_files_already_there_unless_forced_and_says_why_it_cannot_write(folder):
+    hello = palm_file("hello-v1.prc")
+    make_setup(folder, record(REC_FILE, b"hello-v1.prc", hello) + record(REC_FILE, b"new.prc", hello))
+    out_dir = os.path.join(folder, "out")
+    os.mkdir(out_dir)
+    write_bytes(os.path.join(out_dir, "hello-v1.prc"), b"the author's own copy")
+    code, out, err = run(["extract", "setup.exe", "out"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"new.prc (extracted)\n",
+                 ["packwright: could not extract hello-v1.prc: out/hello-v1.prc exists; --force replaces it"]),
+                "extract over a file already there")
+    check_equal(read_bytes(os.path.join(out_dir, "hello-v1.prc")), b"the author's own copy", "the file kept")
+    code, out, err = run(["extract", "-f", "setup.exe", "out"], folder)
+    check_equal((code, out, err), (0, b"hello-v1.prc (extracted)\nnew.prc (extracted)\n", b""), "extract --force")
+    check_equal(read_bytes(os.path.join(out_dir, "hello-v1.prc")), hello, "the file replaced")
+    # Of two records of one name, the later replaces what this run wrote, as in an install.
+    todo = palm_file("ToDoDB.pdb")
+    make_setup(folder, record(REC_FILE, b"same.pdb", hello) + record(REC_FILE, b"same.pdb", todo), "twice.exe")
+    code, out, err = run(["extract", "twice.exe", "twice"], folder)
+    check_equal((code, out, err), (0, b"same.pdb (extracted)\nsame.pdb (extracted)\n", b""), "two records of one name")
+    check_equal(read_bytes(os.path.join(folder, "twice", "same.pdb")), todo, "the later record's bytes")
+    os.mkdir(os.path.join(folder, "locked"))
+    os.chmod(os.path.join(folder, "locked"), 0o555)
+    code, out, err = run(["extract", "setup.exe", "locked"], folder, unprivileged=True)
+    check_equal((code, out, error_lines(err)),
+                (1, b"", ["packwright: could not extract %s: cannot write locked/%s: Permission denied" % (name, name)
+                          for name in ("hello-v1.prc", "new.prc")]), "extract into a folder it cannot write to")
+
+
+COMMANDS = ["new", "compile", "-c", "check", "list", "verify", "extract", "show"]
+
+
 def test_command_line_faults(folder):
-    cases = [([], 2), (["frobnicate"], 2), (["new"], 2), (["compile", "a"], 2), (["list"], 2),
-             (["list", "a", "b"], 2), (["verify"], 2), (["extract", "a"], 2), (["list", "missing.exe"], 1),
-             (["verify", "missing.exe"], 1), (["extract", "missing.exe", "d"], 1)]
-    for args, status in cases:
+    cases = [
+        ([], 2, "Usage: packwright COMMAND [OPTION...] ARGUMENT..."),
+        (["frobnicate"], 2, "packwright: unknown command 'frobnicate'"),
+        (["--frobnicate"], 2, "packwright: unknown option '--frobnicate'"),
+        (["new"], 2, "Usage: packwright new [--force] SETUP"),
+        (["compile", "a"], 2, "Usage: packwright compile SETUP COMMANDS"),
+        (["-c", "a"], 2, "Usage: packwright -c SETUP COMMANDS"),
+        (["check"], 2, "Usage: packwright check COMMANDS"),
+        (["list"], 2, "Usage: packwright list [--json] SETUP"),
+        (["list", "a", "b"], 2, "Usage: packwright list [--json] SETUP"),
+        (["list", "--jsn", "a"], 2, "packwright: list: unknown option '--jsn'"),
+        (["list", "-x", "a"], 2, "packwright: list: unknown option '-x'"),
+        (["verify", "--json", "a"], 2, "packwright: verify: unknown option '--json'"),
+        (["new", "--force=yes", "a"], 2, "packwright: new: unknown option '--force=yes'"),
+        (["extract", "a"], 2, "Usage: packwright extract [--force] SETUP DIR [NAME...]"),
+        (["show"], 2, "Usage: packwright show SETUP"),
+        (["list", "missing.exe"], 1, "packwright: cannot read missing.exe: No such file or directory"),
+        (["verify", "missing.exe"], 1, "packwright: cannot read missing.exe: No such file or directory"),
+        (["extract", "missing.exe", "d"], 1, "packwright: cannot read missing.exe: No such file or directory"),
+        (["show", "missing.exe"], 1, "packwright: cannot read missing.exe: No such file or directory"),
+        (["check", "missing.txt"], 1, "packwright: cannot open the command file missing.txt: No such file or directory"),
+    ]
+    for args, status, first_line in cases:
         code, out, err = run(args, folder)
-        check_equal((code, out), (status, b""), "packwright %s" % " ".join(args))
-        check(err.startswith(b"packwright: ") or err.startswith(b"Usage: packwright"), "message for %r: %r" % (args, err))
-    code, out, _ = run(["--help"], folder)
-    check(code == 0 and b"extract SETUP DIR [NAME...]" in out, "--help")
-    code, out, _ = run(["--version"], folder)
-    sha = read_bytes(PROGRAM + ".sha256").split()[0]
-    check(code == 0 and out.startswith(b"packwright ") and sha in out, "--version names the program's SHA-256")
+        check_equal((code, out, error_lines(err)[:1]), (status, b"", [first_line]), "packwright %s" % " ".join(args))
     check_equal(os.listdir(folder), [], "nothing written")
+
+
+def test_help_version_and_the_man_page(folder):
+    helps = {}
+    for command in [None] + COMMANDS:
+        args = ([command] if command else []) + ["--help"]
+        code, out, err = run(args, folder)
+        text = out.decode()
+        check_equal((code, err), (0, b""), "packwright %s" % " ".join(args))
+        check(text.startswith("Usage: packwright %s" % (command or "COMMAND")), "%s: %r" % (args, text[:80]))
+        wide = [line for line in text.splitlines() if len(line) > 79]
+        check(not wide, "%s fits 80 columns: %r" % (args, wide))
+        helps[command] = text
+    check("'packwright COMMAND --help'" in helps[None] and all(c in helps[None] for c in COMMANDS), "every command")
+    code, out, _ = run(["list", "-h"], folder)
+    check_equal((code, out.decode()), (0, helps["list"]), "-h as --help")
+    code, out, _ = run(["--version"], folder)
+    lines = out.decode().splitlines()
+    sha = read_bytes(PROGRAM + ".sha256").split()[0].decode()
+    check(code == 0 and lines[0].startswith("packwright ") and sha in lines[1], "--version names the program's SHA-256")
+    check(lines[2].startswith("Copyright (C) ") and lines[3].startswith("License MIT"), "copyright and licence: %r" % lines)
+    with open(os.path.join(REPO, "cli", "packwright.1")) as f:
+        page = f.read()
+    title = page.splitlines()[0].split('"')
+    check(len(title) > 2 and title[1][:4].isdigit(), "the man page's title line carries a date: %r" % title)
+    for section in ("AUTHORS", "REPORTING BUGS", "OPTIONS", "EXIT STATUS"):
+        check(".SH %s" % section in page or '.SH "%s"' % section in page, "the man page has %s" % section)
+    options = set(re.findall(r"--[a-z]+|(?<![\w-])-[a-zA-Z]\b", "".join(helps.values())))
+    unlisted = sorted(option for option in options if option.replace("-", "\\-") not in page)
+    check(not unlisted, "the man page documents every option: %r missing" % unlisted)
+
+
+def test_options_end_at_a_double_dash(folder):
+    make_setup(folder, sample_payload(), "-odd.exe")
+    code, out, err = run(["list", "--", "-odd.exe"], folder)
+    check_equal((code, err), (0, b""), "list -- -odd.exe")
+    code, out, err = run(["list", "-odd.exe"], folder)
+    check_equal(code, 2, "without --, -odd.exe is options")
+    code, out, err = run(["list", "--json", "--", "-odd.exe"], folder)
+    check_equal(json.loads(out.decode())["setup"], "-odd.exe", "options before --, the setup after it")
+
+
+def readme_block(marker):
+    """The indented lines of the README block after the comment that starts with `marker`,
+    indent removed."""
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    start = text.index("<!-- " + marker)
+    block = text[start:text.index("<!-- end of the", start)]
+    return [line[4:] for line in block.splitlines() if line.startswith("    ")]
+
+
+def test_the_readmes_quick_start_prints_what_it_shows(folder):
+    shutil.copytree(os.path.join(REPO, "examples"), os.path.join(folder, "examples"))
+    shutil.copytree(PALM, os.path.join(folder, "tests", "data", "palm"))
+    steps = []  # (command, the lines it prints)
+    for line in readme_block("quick start:"):
+        if line.startswith("$ "):
+            steps.append((line[2:], []))
+        else:
+            steps[-1][1].append(line)
+    check(len(steps) >= 4, "the quick start's commands: %r" % steps)
+    environment = dict(os.environ, PATH=os.path.dirname(TOOL) + os.pathsep + os.environ["PATH"])
+    for command, shown in steps:
+        done = subprocess.run(["bash", "-c", command], cwd=os.path.join(folder, "examples"), env=environment,
+                              capture_output=True, timeout=120)
+        check_equal((done.returncode, done.stderr, done.stdout.decode().splitlines()), (0, b"", shown), command)
 
 
 # --- the Palm database check against an independent reader -----------------------------------

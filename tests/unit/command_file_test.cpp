@@ -2,7 +2,10 @@
 
 #include <stdio.h>
 
+#include <string.h>
+
 #include "builder/command_file.h"
+#include "payload/record_writer.h"
 #include "payload/setup_format.h"
 #include "tests/unit/test_support.h"
 
@@ -170,8 +173,8 @@ TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
     WriteBytes(folder.File("commands.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") +
                                                 "\nmissing.prc\nskipped.prc\n~ADD\nalso-missing.pdb\n~INFORMATION\nI\n");
     const struct { std::string setup; int failed; } cases[] = {
-        { folder.File("setup.exe"), 2 },            // two files, each ending its section
-        { folder.File("no/such/setup.exe"), 4 },    // the setup never opens: every record fails
+        { folder.File("setup.exe"), 3 },            // two files ending their sections, one skipped
+        { folder.File("no/such/setup.exe"), 6 },    // the setup never opens: every record fails
     };
     for (const auto &c : cases) {
         int failed = -1;
@@ -184,6 +187,77 @@ TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
     EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("clean.txt").c_str(), &failed));
     EXPECT_EQ(0, failed);
     EXPECT_EQ(-1, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("none.txt").c_str(), &failed));
+}
+
+// Every call a compile makes to its report, one line each.
+struct ReportLines {
+    std::vector<std::string> lines;
+};
+
+static void ReportSetup(void *context, const SetupAppend *append)
+{
+    ((ReportLines *)context)->lines.push_back("setup failure " + std::to_string(append->failure));
+}
+
+static void ReportText(void *context, int type, int length, int outcome, const SetupAppend *)
+{
+    ((ReportLines *)context)->lines.push_back("text " + std::to_string(type) + " " + std::to_string(length) +
+                                              " " + std::to_string(outcome));
+}
+
+static void ReportFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+{
+    std::string line = std::string("file ") + filePath + " " + std::to_string(outcome);
+    line += outcome == 0 ? " " + std::string(LastAddedName(append)) + " " + std::to_string(append->lastLength)
+                         : " failure " + std::to_string(append->failure);
+    ((ReportLines *)context)->lines.push_back(line);
+}
+
+static void ReportSkipped(void *context, const char *filePath)
+{
+    ((ReportLines *)context)->lines.push_back(std::string("skipped ") + filePath);
+}
+
+TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWrites)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub());
+    WriteBytes(folder.File("a.prc"), "abc");
+    WriteBytes(folder.File("commands.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") + "\n" +
+                                                folder.File("missing.prc") + "\n  " + folder.File("b.prc") +
+                                                " x\n\n~ADD\n" + folder.File("a.prc") + "\n");
+    const std::vector<std::string> expected = {
+        "text 1 2 0",
+        "file " + folder.File("a.prc") + " 0 a.prc 3",
+        "file " + folder.File("missing.prc") + " -1 failure " + std::to_string(APPEND_SYSTEM),
+        "skipped " + folder.File("b.prc"),
+        "file " + folder.File("a.prc") + " 0 a.prc 3",
+    };
+    for (const char *setup : { "compile", "check" }) {
+        ReportLines report;
+        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped };
+        std::string setupPath = folder.File("setup.exe");
+        int failed = -1;
+        ClearMessageLog();
+        EXPECT_EQ(0, CompileCommandFileReported(strcmp(setup, "check") == 0 ? nullptr : setupPath.c_str(),
+                                                folder.File("commands.txt").c_str(), &calls, &failed));
+        EXPECT_EQ(expected, report.lines) << setup;
+        EXPECT_EQ(2, failed) << setup;
+    }
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "L\n") + Written(REC_FILE, "a.prc", "abc") +
+                  Written(REC_FILE, "a.prc", "abc"), ReadBytes(folder.File("setup.exe")))
+        << "the compile wrote once, the check not at all";
+
+    // A setup that cannot be opened: each file of the section is named as skipped.
+    ReportLines report;
+    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped };
+    WriteBytes(folder.File("files.txt"), "~ADD\none.prc\ntwo.prc\n");
+    int failed = -1;
+    EXPECT_EQ(0, CompileCommandFileReported(folder.File("no/such/setup.exe").c_str(),
+                                            folder.File("files.txt").c_str(), &calls, &failed));
+    EXPECT_EQ((std::vector<std::string>{ "setup failure " + std::to_string(APPEND_SYSTEM), "skipped one.prc",
+                                         "skipped two.prc" }), report.lines);
+    EXPECT_EQ(2, failed);
 }
 
 TEST(CompileCommandFile, AnUnopenableCommandFileFails)

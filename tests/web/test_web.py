@@ -167,7 +167,7 @@ class Run:
             shutil.copy(os.path.join(PALM, file), folder)
         with open(os.path.join(folder, "commands.txt"), "w", encoding=encoding, newline="") as f:
             f.write(commands)
-        self.native(folder, "new", name)
+        self.native(folder, "new", "--force", name)
         status, out, err = self.native(folder, "compile", name, "commands.txt")
         check_equal(status, 0, "native compile: %s" % (out + err))
         return os.path.join(folder, name)

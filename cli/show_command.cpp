@@ -1,0 +1,111 @@
+/* show_command.cpp: `show` prints a setup's licence and information texts in UTF-8, in the
+   order of their records, as the installer would show them. Reads only. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "cli/cli.h"
+#include "payload/record_check.h"
+#include "text/windows1252.h"
+
+enum { TEXT_BLOCK_SIZE = 4096 };
+
+struct Showing {
+    const SetupPayload *payload;
+    int records;
+    int licences;
+    int problems;
+};
+
+// Writes Windows-1252 text[0..length) in UTF-8; a control character other than line feed
+// and tab, or a byte Windows-1252 leaves undefined, as '?'. 1 when the text ended at a line
+// feed.
+static int WriteText(const char *text, int length)
+{
+    int atLineStart = 1;
+    for (int i = 0; i < length; ++i) {
+        unsigned char byte = (unsigned char)text[i];
+        char one[2] = { (char)byte, '\0' };
+        char utf8[4];
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F ||
+            Windows1252ToUtf8(one, utf8, sizeof utf8) != 0)
+            strcpy(utf8, "?");
+        fputs(utf8, stdout);
+        atLineStart = byte == '\n';
+    }
+    return atLineStart;
+}
+
+// Prints the text record's data up to its first NUL, where the installer's display ends.
+static void ShowTextData(Showing *showing, long long offset, const SetupRecordHeader *header)
+{
+    long long dataStart = offset + RECORD_HEADER_SIZE;
+    long long present = showing->payload->end - dataStart;
+    long long left = header->length < present ? header->length : present;
+    static char block[TEXT_BLOCK_SIZE];
+    int atLineStart = 1;
+    if (HostSeek(showing->payload->file, dataStart) != 0)
+        left = 0;
+    while (left > 0) {
+        int want = left < TEXT_BLOCK_SIZE ? (int)left : TEXT_BLOCK_SIZE;
+        if (HostRead(showing->payload->file, block, want) != want)
+            break;
+        const char *nul = (const char *)memchr(block, '\0', (size_t)want);
+        int shown = nul ? (int)(nul - block) : want;
+        if (shown > 0)
+            atLineStart = WriteText(block, shown);
+        if (nul)
+            break;
+        left -= want;
+    }
+    if (!atLineStart)
+        fputc('\n', stdout);
+}
+
+static int ShowRecord(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Showing *showing = (Showing *)context;
+    int index = ++showing->records;
+    if (header->type != REC_LICENSE && header->type != REC_INFORMATION)
+        return 0;
+    char typeWords[TYPE_WORDS_SIZE];
+    DescribeRecordType(header->type, typeWords);
+    const char *note = "";
+    if (header->type == REC_LICENSE && ++showing->licences > 1)
+        note = "; the installer shows the first licence only";
+    int data = CheckRecordData(showing->payload, offset, header);
+    if (data == RECORD_DATA_MISMATCH || data == RECORD_DATA_UNREADABLE) {
+        printf("--- %s (record %d, %d bytes): %s; the installer passes over it ---\n", typeWords, index,
+               (int)header->length,
+               data == RECORD_DATA_MISMATCH ? "its data does not match its CRC-32" : "its data cannot be read");
+        ++showing->problems;
+        return 0;
+    }
+    printf("--- %s (record %d, %d bytes%s) ---\n", typeWords, index, (int)header->length, note);
+    ShowTextData(showing, offset, header);
+    return 0;
+}
+
+int RunShow(int argc, char **argv)
+{
+    Arguments arguments;
+    int status = ParseArguments(argc, argv, 0, &arguments);
+    if (status >= 0)
+        return status;
+    if (arguments.count != 1)
+        return UsageError("show");
+    const char *setupPath = arguments.operands[0];
+    OpenedSetup setup;
+    if (OpenWholeProgram(setupPath, &setup) != 0)
+        return EXIT_FAILED;
+    Showing showing = { &setup.payload, 0, 0, 0 };
+    long long walkEnd;
+    int end = VisitPayload(&setup.payload, ShowRecord, &showing, &walkEnd);
+    char damage[300];
+    int damaged = DescribeDamage(&setup, end, walkEnd, showing.records, damage, sizeof damage);
+    CloseSetup(&setup);
+    fflush(stdout);
+    if (damaged)
+        PrintError("%s: %s", setupPath, damage);
+    return damaged || showing.problems > 0 ? EXIT_FAILED : EXIT_DONE;
+}
