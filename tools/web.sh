@@ -22,6 +22,12 @@ if [ ! -f build/windows/packwright.exe ]; then
 fi
 # Debian's emcc finds its own JavaScript modules (acorn, for the optimizer) only through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+# Emscripten builds its C library into its cache on first use; where that cache is not ours
+# to write (another user's install), build/ holds one.
+cache=$(em-config CACHE 2>/dev/null || echo /nonexistent)
+if [ -z "${EM_CACHE:-}" ] && [ ! -w "$cache" ]; then
+    export EM_CACHE="$PWD/build/emscripten-cache"
+fi
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
     -DPACKWRIGHT_EXE="$PWD/build/windows/packwright.exe" >/dev/null
 cmake --build build/web -j"$jobs"

@@ -400,5 +400,6 @@
   $('save-all').addEventListener('click', function () { saveFiles([]); });
   $('add-button').addEventListener('click', addToSetup);
   $('make-button').addEventListener('click', makeSetup);
+  $('command-clear').addEventListener('click', function () { $('command-file').value = ''; });
   setStatus('Ready.');
 })();
