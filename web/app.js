@@ -305,6 +305,18 @@
     return text;
   }
 
+  // The labels of the typed texts that the setup does not hold as typed (each as a command
+  // file's section holds it: every line ended by a line feed).
+  function changedTexts(typed, stored) {
+    var changed = [];
+    typed.forEach(function (t) {
+      if (t.text === '') return;
+      var found = stored.filter(function (s) { return s.type_name === t.label; })[0];
+      if (!found || found.text !== sectionLines(t.text)) changed.push(t.label);
+    });
+    return changed;
+  }
+
   async function makeSetup() {
     performance.mark('make-start');
     var output = $('make-output');
@@ -347,7 +359,15 @@
       showLines(output, result.lines, 'setup.exe was not made: not every text and file could be appended.');
       return;
     }
-    showLines(output, result.lines, 'setup.exe: ' + formatSize(result.setup.length) + '.');
+    var note = 'setup.exe: ' + formatSize(result.setup.length) + '.';
+    if (job.typedTexts) {
+      var changed = changedTexts(job.typedTexts, result.texts);
+      if (changed.length > 0)
+        note += ' The ' + changed.join(' and ') + ' text in it differs from the one typed: a text ' +
+          'holds at most 4999 bytes, lines that no longer fit are left out, and characters ' +
+          'Windows-1252 lacks become "?". Open setup.exe above to see it as stored.';
+    }
+    showLines(output, result.lines, note);
     download(result.setup, 'setup.exe');
     performance.measure('make', 'make-start');
   }

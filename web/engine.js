@@ -152,14 +152,20 @@ var PackwrightEngine = (function () {
     return describeSetup(module, await putSetup(module, job.file));
   }
 
+  // The licence and information texts of the setup at `path`, as the installer shows them.
+  function readTexts(module, path) {
+    var lines = module.outputLines;
+    lines.length = 0;
+    var status = module.ccall('WebPrintTexts', 'number', ['string'], [path]);
+    return status === 0 ? JSON.parse(stdoutText({ lines: lines })).texts : [];
+  }
+
   // What `list`, `verify` and the texts say of the setup at `path`.
   function describeSetup(module, path) {
     var lines = module.outputLines;
     var list = runCommand(module, lines, ['list', '--json', path]);
     var verify = runCommand(module, lines, ['verify', path]);
-    lines.length = 0;
-    var textStatus = module.ccall('WebPrintTexts', 'number', ['string'], [path]);
-    var texts = textStatus === 0 ? JSON.parse(stdoutText({ lines: lines })).texts : [];
+    var texts = readTexts(module, path);
     var listing = null;
     try { listing = JSON.parse(stdoutText(list)); } catch (e) { listing = null; }
     return { listing: listing, listLines: list.lines, listStatus: list.status, verify: verify, texts: texts };
@@ -214,7 +220,9 @@ var PackwrightEngine = (function () {
       all = all.concat(compiled.lines);
     }
     var ok = made.status === 0 && compiled.status === 0;
-    return { status: ok ? 0 : 1, lines: all, setup: ok ? takeResult(module, '/make/setup.exe') : null };
+    // The texts as stored, for the page to hold against the ones typed.
+    var texts = ok ? readTexts(module, '/make/setup.exe') : [];
+    return { status: ok ? 0 : 1, lines: all, texts: texts, setup: ok ? takeResult(module, '/make/setup.exe') : null };
   }
 
   // The builder's "Add File" for each file in turn; the setup's bytes, and what the tool

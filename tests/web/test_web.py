@@ -22,7 +22,7 @@ from selenium.webdriver.common.keys import Keys
 
 from tests.support.checks import FIXTURES as PALM, REPO, Failure, check, check_equal, read_bytes, write_bytes
 from tests.support.runner import collect_tests, run_tests
-from tests.support.setup_format import REC_FILE, STUB_LENGTH, record
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE, STUB_LENGTH, parse_records, record
 from tools import web_server
 
 HOSTILE = "<img src=x onerror=alert(1)>"
@@ -354,9 +354,30 @@ def test_make_setup_is_byte_for_byte_the_tools(run):
     run.element("make-button").click()
     check_equal(run.take_downloads(["setup.exe"])["setup.exe"], made, "setup made a second time")
     lines = run.output_lines("make-output")
-    check_equal(lines[-1], "setup.exe: %.1f KiB (%d bytes)." % (len(made) / 1024, len(made)), "size line")
+    size_line = "setup.exe: %.1f KiB (%d bytes)." % (len(made) / 1024, len(made))
+    check(lines[-1].startswith(size_line), "size line %r" % lines[-1])
+    # The page says so when the texts it stored are not the ones typed.
+    stored = [data.decode("cp1252", errors="replace") for kind, _, data in parse_records(made)
+              if kind in (REC_LICENSE, REC_INFORMATION)]
+    check_equal("differs from the one typed" in lines[-1], stored != [licence + "\n", information + "\n"],
+                "a note on changed texts in %r" % lines[-1])
     check("hello-v1.prc (added)" in lines and "Success : Command file processed" in lines, "report %r" % lines)
     run.screenshot("web-make")
+
+
+def test_make_setup_says_when_a_text_was_cut(run):
+    """A licence of 100 lines of 60 bytes keeps 83 of them, as a command file's does, and the
+    page says that the licence differs from the one typed."""
+    licence = "".join("%02d %s\n" % (i, "x" * 56) for i in range(100))
+    run.load()
+    run.driver.execute_script("document.getElementById('make-licence').value = arguments[0];", licence)
+    run.element("make-button").click()
+    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    check_equal([data for kind, _, data in parse_records(made)], [licence[:83 * 60].encode()], "stored licence")
+    check(run.output_lines("make-output")[-1].endswith(
+        "The licence text in it differs from the one typed: a text holds at most 4999 bytes, lines that "
+        "no longer fit are left out, and characters Windows-1252 lacks become \"?\". Open setup.exe above "
+        "to see it as stored."), "note %r" % run.output_lines("make-output")[-1])
 
 
 def test_make_setup_from_a_command_file(run):
