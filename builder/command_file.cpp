@@ -255,7 +255,9 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
         else
             current = ReadCommandLine(line, commandFile);
     }
+    // A folder opens as a file on some systems and only its reads fail.
+    int unread = ferror(commandFile);
     fclose(commandFile);
     *failedRecords = compilation.failed;
-    return 0;
+    return unread ? -1 : 0;
 }

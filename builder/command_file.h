@@ -18,7 +18,8 @@ int ReadCommandLine(char *line, FILE *commandFile);
 static const char COMPILE_SUCCEEDED[] = "Success : Command file processed";
 static const char COMPILE_FAILED[] = "Error in processing command file.";
 
-// -1 when the command file cannot be opened, otherwise 0 whatever became of single records.
+// -1 when the command file cannot be opened or a read of it fails (a folder, say), otherwise
+// 0 whatever became of single records.
 int CompileCommandFile(const char *setupPath, const char *commandPath);
 
 // As CompileCommandFile, and sets *failedRecords to the number of texts and files that

@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "installer/install_file.h"
+#include "payload/plain_file_name.h"
 #include "payload/record_check.h"
 #include "text/windows1252.h"
 

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "cli/cli.h"
-#include "installer/install_file.h"
+#include "payload/plain_file_name.h"
 #include "payload/record_check.h"
 
 // --- list ---------------------------------------------------------------------------------

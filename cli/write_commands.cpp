@@ -4,17 +4,16 @@
    was appended; `check` takes the compiler's own steps with nothing written. */
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "builder/command_file.h"
 #include "cli/cli.h"
 #include "cli/embedded_program.h"
-#include "installer/install_file.h"
 #include "payload/file_replace.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
 #include "text/shown_text.h"
-#include "text/windows1252.h"
 
 enum { SHOWN_PATH_SIZE = COMMAND_LINE_SIZE };
 
@@ -100,6 +99,8 @@ static void DescribeAppendFailure(const SetupAppend *append, char *text)
         "it is the setup itself",
         "a setup holds at most 100 files",
         "its name cannot be spelt in Windows-1252, the code page of record names",
+        "the installer would not write a file of this name: a device, a character Windows "
+        "refuses, or a trailing dot or blank",
     };
     int failure = append->failure;
     if (failure == APPEND_SYSTEM && append->systemError != 0)
@@ -175,10 +176,20 @@ static int CommandFileOpens(const char *commandPath)
 
 // --- compile ------------------------------------------------------------------------------
 
-// Each log entry is a line of standard output.
+// Each log entry is a line of standard output, its control characters shown as '?' as the
+// program's report shows them: a name or path from the command file cannot drive the terminal.
 static void PrintLogEntry(const char *text)
 {
-    printf("%s\n", text);
+    size_t length = strlen(text);
+    char *shown = (char *)malloc(length + 1);
+    if (!shown) {
+        printf("?\n");
+        return;
+    }
+    memcpy(shown, text, length + 1);
+    MaskControlCharacters(shown, length);
+    printf("%s\n", shown);
+    free(shown);
 }
 
 // Makes sure the compile appends to a setup an installer will read whole: where no file is,
@@ -330,15 +341,9 @@ static void CheckFile(void *context, const char *filePath, int outcome, const Se
         ++check->problems;
         return;
     }
+    // A name the installer would not write failed the step itself (APPEND_NOT_PLAIN_NAME).
     char shown[SHOWN_PATH_SIZE];
     ShowPath(LastAddedName(append), shown);
-    // The name as the record would store it, and as the installer would write it.
-    char recordName[RECORD_NAME_SIZE];
-    if (Utf8ToWindows1252(LastAddedName(append), recordName, sizeof recordName) != 0 ||
-        !IsPlainFileName(recordName)) {
-        PrintError("%s: the name is not one the installer would write", shown);
-        ++check->problems;
-    }
     char facts[SHOWN_NAME_SIZE + 100] = "";
     int palm = CheckPalmFile(filePath, append->lastLength, facts, sizeof facts);
     if (palm != PALM_WELL_FORMED) {

@@ -5,12 +5,6 @@
 
 #include "payload/scan.h"
 
-// 1 when Windows would treat `name` as a plain file inside a folder: not empty, "." or "..";
-// no separator, ":", "<", ">", '"', "|", "?", "*" or control character; not ending in a dot
-// or a space; and no device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in
-// any case, with or without an extension; the port digits 1-3 as superscripts too).
-int IsPlainFileName(const char *name);
-
 // Writes the data of the REC_FILE record whose header, already read, is at `offset` as
 // folder + name (`folder` ends with a separator). The bytes go to a temporary file beside
 // the target first; only when their length and, if the record carries one, their CRC-32 are

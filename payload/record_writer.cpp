@@ -8,6 +8,7 @@
 
 #include "payload/byte_copy.h"
 #include "payload/crc32.h"
+#include "payload/plain_file_name.h"
 #include "payload/scan.h"
 #include "payload/setup_format.h"
 #include "text/message_log.h"
@@ -21,12 +22,12 @@ static const char SIGNATURE_REMOVED_AFTER[] = " was removed; sign the setup agai
 enum { FULL_PATH_SIZE = ADDED_NAME_SIZE, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof SIGNATURE_REMOVED_BEFORE + sizeof SIGNATURE_REMOVED_AFTER };
 static_assert(LOG_LINE_SIZE >= FULL_PATH_SIZE + sizeof ADDED_SUFFIX, "an added file's line fits whole");
 
-// The part of `path` after its last backslash or forward slash.
+// The part of `path` after its last separator, as the platform separates.
 static const char *FinalComponent(const char *path)
 {
     const char *name = path;
     for (const char *p = path; *p; ++p)
-        if (*p == '\\' || *p == '/')
+        if (HostIsPathSeparator(*p))
             name = p + 1;
     return name;
 }
@@ -161,16 +162,15 @@ int FinishAppend(SetupAppend *append, int written)
     return stands ? 0 : -1;
 }
 
-// Fills a zeroed header for `filePath` and copies its name as the file system spells it
-// into shownName (FULL_PATH_SIZE bytes), for the log. -1 when its name cannot be stored;
-// -4 when the name has no spelling in the code page of record names.
-static int PrepareFileHeader(SetupAppend *append, const char *filePath, long long length,
-                             SetupRecordHeader *header, char *shownName)
+// Fills a zeroed header with the name of `filePath` and copies its name as the file system
+// spells it into shownName (FULL_PATH_SIZE bytes), for the log. Asked before the file is
+// opened, so that a device name opens nothing. 0; -1 when its name cannot be stored; -4 when
+// it has no spelling in the code page of record names; -5 when an installer would refuse it.
+static int NameFileRecord(SetupAppend *append, const char *filePath, SetupRecordHeader *header,
+                          char *shownName)
 {
     memset(header, 0, sizeof *header);
     char fullPath[FULL_PATH_SIZE];
-    if (length > INT32_MAX)
-        return Fail(append, APPEND_TOO_LARGE, -1);
     if (HostFullPath(filePath, fullPath, sizeof fullPath) != 0)
         return Fail(append, APPEND_PATH_TOO_LONG, -1);
     const char *name = FinalComponent(fullPath);
@@ -179,28 +179,26 @@ static int PrepareFileHeader(SetupAppend *append, const char *filePath, long lon
     int spelt = HostRecordName(name, header->name, RECORD_NAME_SIZE);
     if (spelt != 0)
         return spelt == -2 ? Fail(append, APPEND_NO_SPELLING, -4) : Fail(append, APPEND_NAME_TOO_LONG, -1);
+    if (!IsPlainFileName(header->name))
+        return Fail(append, APPEND_NOT_PLAIN_NAME, -5);
     memcpy(shownName, name, strlen(name) + 1);
-    header->length = (int32_t)length;
     header->type = REC_FILE;
     memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
     return 0;
 }
 
-// Writes the header, the file's bytes, then the CRC taken on the way into the header.
-// 0 when all of it was written; -1 when the file could not be read, named or may not be
-// added; -2 when a write failed; -4 when its name has no record spelling.
-static int WriteFileRecord(SetupAppend *append, HostFile input, const char *filePath,
-                           SetupRecordHeader *header, char *shownName)
+// Writes the named header, the file's bytes, then the CRC taken on the way into the header.
+// 0 when all of it was written; -1 when the file could not be read or may not be added;
+// -2 when a write failed.
+static int WriteFileRecord(SetupAppend *append, HostFile input, SetupRecordHeader *header)
 {
     // The size the system keeps: a regular file is not read through twice.
     long long length = HostFileLength(input);
     if (length < 0)
         return Fail(append, APPEND_SYSTEM, -1);
-    int prepared = PrepareFileHeader(append, filePath, length, header, shownName);
-    if (prepared != 0)
-        return prepared;
-    if (!RecordFits(append, length))
+    if (length > INT32_MAX || !RecordFits(append, length))
         return Fail(append, APPEND_TOO_LARGE, -1);
+    header->length = (int32_t)length;
     // A check reads the file through, as a copy would, and writes nothing.
     HostFile setup = append->file;
     if (setup && HostWrite(setup, header, sizeof *header) != 0)
@@ -232,6 +230,11 @@ static int KeepAddedName(SetupAppend *append, const char *shownName)
 
 int AddFileRecord(SetupAppend *append, const char *filePath)
 {
+    SetupRecordHeader header;
+    char shownName[FULL_PATH_SIZE];
+    int named = NameFileRecord(append, filePath, &header, shownName);
+    if (named != 0)
+        return named;
     HostFile input = HostOpenRead(filePath);
     if (!input)
         return Fail(append, APPEND_SYSTEM, -1);
@@ -245,11 +248,9 @@ int AddFileRecord(SetupAppend *append, const char *filePath)
         HostClose(input);
         return Fail(append, APPEND_FILE_LIMIT, -3);
     }
-    SetupRecordHeader header;
-    char shownName[FULL_PATH_SIZE];
     int outcome = append->file && HostSeek(append->file, append->recordsEnd) != 0
                       ? Fail(append, APPEND_SYSTEM, -2)
-                      : WriteFileRecord(append, input, filePath, &header, shownName);
+                      : WriteFileRecord(append, input, &header);
     HostClose(input);
     if (outcome == 0 && KeepAddedName(append, shownName) != 0)
         outcome = Fail(append, APPEND_SYSTEM, -1);
@@ -289,6 +290,8 @@ void LogFileFailure(const char *setupPath, const char *filePath, int outcome)
         LogMessage("A setup holds at most 100 files.");
     if (outcome == -4)
         LogMessage("The file's name cannot be spelt in Windows-1252, the code page of record names.");
+    if (outcome == -5)
+        LogMessage("The installer would not write a file of this name.");
 }
 
 int AppendTextRecord(SetupAppend *append, int type, const char *text, int length)

@@ -21,7 +21,8 @@ enum AppendFailure {
     APPEND_NO_NAME = 5,         // the path ends in a separator: no name to store
     APPEND_SAME_FILE = 6,       // the file is the setup itself
     APPEND_FILE_LIMIT = 7,      // the setup holds MAX_FILE_ENTRIES files already
-    APPEND_NO_SPELLING = 8      // the name has no spelling in the record code page
+    APPEND_NO_SPELLING = 8,     // the name has no spelling in the record code page
+    APPEND_NOT_PLAIN_NAME = 9   // Windows would not take the name for a plain file
 };
 
 // The names of the file records an append has written, as the file system spells them, for
@@ -65,14 +66,15 @@ int FinishAppend(SetupAppend *append, int written);
 // records of a begun append, whole or cut off again; FinishAppend logs its line. 0; else the
 // outcome LogFileFailure reports: -1 the file cannot be read, named or added, -2 a write to
 // the setup failed, -3 the setup holds MAX_FILE_ENTRIES files, -4 the name has no spelling
-// in the record code page.
+// in the record code page, -5 the name is not a plain file to Windows (IsPlainFileName), so
+// that no installer would write it. The name is judged before the file is opened.
 int AddFileRecord(SetupAppend *append, const char *filePath);
 
 // The name, as the file system spells it, of the last file record AddFileRecord wrote.
 const char *LastAddedName(const SetupAppend *append);
 
 // Logs the three open-failure entries for the file an AddFileRecord `outcome` blames (the
-// setup for -2, else the added file) and the reason for -3 and -4.
+// setup for -2, else the added file) and the reason for -3, -4 and -5.
 void LogFileFailure(const char *setupPath, const char *filePath, int outcome);
 
 // Appends `filePath` as one REC_FILE record and logs "<name> (added)". On any failure the

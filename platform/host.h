@@ -21,6 +21,10 @@ HostFile HostOpenOwnFile(void);
 // Full path of `name` against the current directory. 0, or -1 when it does not fit.
 int HostFullPath(const char *name, char *path, int pathSize);
 
+// 1 when `c` ends one part of a path: on Windows a backslash or a forward slash, natively a
+// forward slash only (a backslash is then part of a name).
+int HostIsPathSeparator(char c);
+
 // Spells `fileName`, a name as the file system gives it, as a record stores it: in the
 // Windows ANSI code page (on Windows the same bytes; on POSIX, UTF-8 made Windows-1252).
 // 0; -1 when it needs recordNameSize bytes or more; -2 when it has no such spelling.
@@ -37,7 +41,8 @@ int HostSameOpenFile(HostFile first, HostFile second);
 // both separate there); natively a leading '/'. 0 otherwise.
 int HostIsAbsolutePath(const char *path);
 
-// Opens an existing file for reading, at its start.
+// Opens an existing file for reading, at its start. Natively null, without waiting, for
+// what is no regular file whose length the system knows: a folder, a device, a pipe, /proc.
 HostFile HostOpenRead(const char *path);
 
 // Opens a file for reading and writing, created when missing and never truncated, at its start.

@@ -75,6 +75,11 @@ int HostFullPath(const char *name, char *path, int pathSize)
     return 0;
 }
 
+int HostIsPathSeparator(char c)
+{
+    return c == '/';
+}
+
 int HostRecordName(const char *fileName, char *recordName, int recordNameSize)
 {
     // The file system's names are UTF-8 here; records keep the Windows code page's bytes.
@@ -102,9 +107,35 @@ int HostIsAbsolutePath(const char *path)
     return path[0] == '/';
 }
 
+// 1 when the open descriptor is a regular file whose length the system knows. The files of
+// /proc and /sys say they are regular and 0 bytes long, yet read as text.
+// Sets errno for HostLastError when not: EISDIR for a folder, EINVAL for anything else.
+static int IsRegularWithLength(int descriptor)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return 0;
+    char probe;
+    if (S_ISREG(status.st_mode) && (status.st_size > 0 || pread(descriptor, &probe, 1, 0) == 0))
+        return 1;
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
 HostFile HostOpenRead(const char *path)
 {
-    return FromDescriptor(open(path, O_RDONLY));
+    // Without blocking: opening a pipe for reading would wait for a writer. Folders, devices
+    // and pipes are refused, since what a reader takes is the length the system gives.
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0)
+        return NULL;
+    if (!IsRegularWithLength(descriptor) || fcntl(descriptor, F_SETFL, 0) != 0) {
+        int error = errno;
+        close(descriptor);
+        errno = error;
+        return NULL;
+    }
+    return FromDescriptor(descriptor);
 }
 
 HostFile HostOpenUpdate(const char *path)

@@ -51,7 +51,7 @@ int HostFullPath(const char *name, char *path, int pathSize)
     return 0;
 }
 
-static int IsPathSeparator(char c)
+int HostIsPathSeparator(char c)
 {
     return c == '\\' || c == '/';
 }
@@ -63,7 +63,7 @@ static int SkipUncPart(const char **p, int isServer)
 {
     const char *start = *p;
     int dotsOnly = 1;
-    while (**p && !IsPathSeparator(**p)) {
+    while (**p && !HostIsPathSeparator(**p)) {
         dotsOnly = dotsOnly && **p == '.';
         ++*p;
     }
@@ -77,12 +77,12 @@ int HostIsAbsolutePath(const char *path)
     char drive = path[0];
     // "C:Palm" is relative to drive C's current folder.
     if (((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':')
-        return IsPathSeparator(path[2]);
+        return HostIsPathSeparator(path[2]);
     // "\Palm" is on the current drive. Windows takes '/' for '\' throughout.
-    if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1]))
+    if (!HostIsPathSeparator(path[0]) || !HostIsPathSeparator(path[1]))
         return 0;
     const char *p = path + 2;
-    if (!SkipUncPart(&p, 1) || !IsPathSeparator(*p))
+    if (!SkipUncPart(&p, 1) || !HostIsPathSeparator(*p))
         return 0;
     ++p;
     return SkipUncPart(&p, 0);

@@ -258,6 +258,34 @@ def test_names_are_stored_in_windows_1252_and_refused_without_a_spelling(folder)
     check_equal(read_bytes(os.path.join(folder, "out", "Café€.prc")), hello, "the extracted file, in UTF-8")
 
 
+def test_compile_refuses_what_no_installer_would_write(folder):
+    """Names Windows would not take for a plain file, and what is no regular file: each is
+    refused with exit status 1 and nothing appended, without waiting on a pipe; control
+    characters in the lines printed appear as '?', as in the program's report."""
+    write_bytes(os.path.join(folder, "b.pdb"), b"B")  # what "a\\b.pdb" would have become
+    os.mkfifo(os.path.join(folder, "pipe.pdb"))
+    refused_name = b"The installer would not write a file of this name.\n"
+    cases = [(name, refused_name) for name in (
+        b"aux.pdb", b"x:y.pdb", b"trail.", b"q?.pdb", "com\u00b9.pdb".encode(), b"a\\b.pdb",
+        b"bell\x07.pdb", b"esc\x1b[31m.pdb")]
+    for name, _ in cases:
+        write_bytes(os.path.join(folder, name.decode()), b"data")
+    cases += [(path, b"") for path in (b"pipe.pdb", b"/dev/zero", b"/proc/self/status", b"/proc/sys")]
+    run(["new", "setup.exe"], folder)
+    for path, reason in cases:
+        write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\n" + path + b"\nb.pdb\n")
+        done = subprocess.run([TOOL, "compile", "setup.exe", "commands.txt"], cwd=folder,
+                              capture_output=True, timeout=30)
+        shown_path = bytes(b"?"[0] if c < 32 else c for c in path)
+        check_equal((done.returncode, done.stdout),
+                    (1, b"Packwright Error - Could not open file.\n" + shown_path + b"\n \n" + reason
+                     + b"Success : Command file processed\n"), "compile of %r" % path)
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "setup after %r" % path)
+    os.mkdir(os.path.join(folder, "commands"))
+    code, out, err = run(["compile", "setup.exe", "commands"], folder)
+    check_equal((code, out), (1, b"Error in processing command file.\n"), "a folder as the command file")
+
+
 def test_compile_warns_about_a_file_that_is_no_palm_database(folder):
     write_bytes(os.path.join(folder, "notes.pdb"), b"just some text, not a database\n" * 4)
     shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), folder)
@@ -480,7 +508,8 @@ def test_check_tells_what_compile_would_append_and_writes_nothing(folder):
     cases = [
         ("notes.pdb", ["packwright: notes.pdb is not a well-formed Palm database: the database name has no NUL "
                        "within its 32 bytes"]),
-        ("CON.prc", ["packwright: CON.prc: the name is not one the installer would write"]),
+        ("CON.prc", ["packwright: cannot add CON.prc: the installer would not write a file of this name: a "
+                     "device, a character Windows refuses, or a trailing dot or blank"]),
         ("日本.prc", ["packwright: cannot add 日本.prc: its name cannot be spelt in Windows-1252, the code page of "
                      "record names"]),
         ("missing.prc", ["packwright: cannot add missing.prc: No such file or directory"]),

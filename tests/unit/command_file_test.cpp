@@ -266,6 +266,17 @@ TEST(CompileCommandFile, AnUnopenableCommandFileFails)
     EXPECT_EQ(-1, CompileCommandFile("setup.exe", "no/such/commands.txt"));
 }
 
+// Some systems open a folder as a file whose reads fail; it is no command file either.
+TEST(CompileCommandFile, AFolderAsTheCommandFileFails)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub());
+    std::filesystem::create_directory(folder.File("commands"));
+    ClearMessageLog();
+    EXPECT_EQ(-1, CompileCommandFile(folder.File("setup.exe").c_str(), folder.File("commands").c_str()));
+    EXPECT_EQ(Stub(), ReadBytes(folder.File("setup.exe")));
+}
+
 TEST(CompileCommandFile, AnUnopenableSetupSkipsTheTextSectionAndGoesOn)
 {
     ScratchFolder folder;

@@ -2,6 +2,7 @@
 
 #include "installer/extract.h"
 #include "installer/install_file.h"
+#include "payload/plain_file_name.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/extract_fixture.h"
 #include "tests/unit/test_support.h"

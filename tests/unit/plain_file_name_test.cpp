@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "installer/install_file.h"
+#include "payload/plain_file_name.h"
 
 // What Windows would not store as a plain file in the install folder, and the names next to
 // them that it would: a refusal too many costs a user a file as surely as one too few.

@@ -48,6 +48,26 @@ TEST(AppendFileRecord, AMissingFileLogsThreeEntriesAndLeavesANewSetupEmpty)
     EXPECT_EQ("", ReadBytes(folder.File("new.exe")));
 }
 
+// A name the installer would refuse is judged before the file is opened: a device opens
+// nothing, and the reason is the same whether a file of that name exists or not.
+TEST(AppendFileRecord, RefusesADeviceOrReservedNameWithoutOpeningIt)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub() + Written(REC_FILE, "old.prc", "OLD"));
+    for (const char *name : { "NUL", "nul.pdb", "aux.pdb", "Con", "q?.pdb", "st*r.prc", "a<b.pdb", "bell\x07.pdb" }) {
+        ClearMessageLog();
+        std::string path = folder.File(name);
+        EXPECT_EQ(-1, AppendFileRecord(folder.File("setup.exe").c_str(), path.c_str())) << name;
+        for (char &c : path)
+            if (c == '\x07')
+                c = '?';
+        EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + path +
+                      "\r\r\n \r\r\nThe installer would not write a file of this name.\r\r\n",
+                  Log());
+    }
+    EXPECT_EQ(Stub() + Written(REC_FILE, "old.prc", "OLD"), ReadBytes(folder.File("setup.exe")));
+}
+
 TEST(AppendFileRecord, AnUnopenableSetupLogsItsPath)
 {
     ScratchFolder folder;

@@ -36,3 +36,27 @@ TEST(RecordNamesOnPosix, StoresTheWindows1252SpellingOrRefusesTheFile)
         }
     }
 }
+
+// Files that exist here under names the installer would refuse are refused by the writer
+// too, with the reason; a backslash is part of a name here, so "a\b.pdb" is not "b.pdb".
+TEST(RecordNamesOnPosix, RefusesANameTheInstallerWouldNotWrite)
+{
+    const char *names[] = { "aux.pdb", "x:y.pdb", "trail.", "blank ", "q?.pdb", "com\xc2\xb9.pdb",
+                            "a\\b.pdb", "bell\x07.pdb", "esc\x1b[31m.pdb", "CONIN$" };
+    for (const char *name : names) {
+        ScratchFolder folder;
+        WriteBytes(folder.File("setup.exe"), Stub());
+        WriteBytes(folder.File(name), "data");
+        WriteBytes(folder.File("b.pdb"), "b");
+        ClearMessageLog();
+        EXPECT_EQ(-1, AppendFileRecord(folder.File("setup.exe").c_str(), folder.File(name).c_str())) << name;
+        EXPECT_EQ(Stub(), ReadBytes(folder.File("setup.exe"))) << name;
+        std::string shown = folder.File(name);
+        for (char &c : shown)
+            if ((unsigned char)c < 32)
+                c = '?';
+        EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + shown +
+                      "\r\r\n \r\r\nThe installer would not write a file of this name.\r\r\n",
+                  Log());
+    }
+}

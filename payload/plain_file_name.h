@@ -1,0 +1,12 @@
+/* plain_file_name.h: whether Windows takes a record's name for a plain file inside a
+   folder. Below the writers and the installer, which both ask it. */
+#ifndef PACKWRIGHT_PLAIN_FILE_NAME_H
+#define PACKWRIGHT_PLAIN_FILE_NAME_H
+
+// 1 when Windows would treat `name` as a plain file inside a folder: not empty, "." or "..";
+// no separator, ":", "<", ">", '"', "|", "?", "*" or control character; not ending in a dot
+// or a space; and no device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in
+// any case, with or without an extension; the port digits 1-3 as superscripts too).
+int IsPlainFileName(const char *name);
+
+#endif
