@@ -3,7 +3,7 @@
    fixed folder (the current folder). Checked: only the setup is written (a signed one through
    its unsigned copy beside it), the setup is the program bytes then whole, checksummed
    records that end exactly at its end, each file record holds the bytes of a file of its
-   name, and the "(added)" lines are those records.
+   name under a name an installer would write, and the "(added)" lines are those records.
    Input: one flag byte (bit 0: the setup starts signed), then the command file. */
 #include <stddef.h>
 #include <stdint.h>
@@ -11,6 +11,7 @@
 #include <set>
 
 #include "builder/command_file.h"
+#include "payload/plain_file_name.h"
 #include "text/message_log.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -84,6 +85,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     AddFixedFile(files + "/empty.pdb", "");
     AddFixedFile(files + "/Caf\xe9.prc", "C\n\0afe");
     AddFixedFile(files + "/sub/hello-v1.prc", "another hello");
+    // Files no installer would write under their names, and a pipe with no writer: none of
+    // them may become a record, and the pipe must not hold the compile up.
+    for (const char *name : { "aux.pdb", "trail.", "q?.pdb", "a\\b.pdb", "x:y.pdb", "bell\x07.pdb" })
+        AddFixedFile(files + "/" + name, "refused");
+    Check(mkfifo((files + "/pipe.pdb").c_str(), 0600) == 0, "cannot make the pipe");
     g_commandsPath = g_root + "/commands.txt";
 
     const std::string before = WrittenRecord("pre.pdb", "PRE");
@@ -134,7 +140,7 @@ static void CheckNewRecords(const std::vector<Record> &records, const std::strin
     for (const Record &r : records) {
         if (r.type == TYPE_FILE) {
             ++files;
-            Check(!r.name.empty(), "a file record without a name");
+            Check(IsPlainFileName(r.name.c_str()), "a file record no installer would write: " + r.name);
             auto known = g_known.find(r.name);
             if (known != g_known.end())
                 Check(known->second.count(r.data) == 1, "file record bytes differ from the file: " + r.name);

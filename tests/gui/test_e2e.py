@@ -259,6 +259,31 @@ def test_builder_add_to_locked_setup_fails():
     check_equal(program.exit_code(), 1, "exit code")
 
 
+def test_builder_refuses_a_file_the_installer_would_not_write():
+    # Windows reads "COM0" as a port whatever its extension; Wine keeps such a file as a
+    # plain one, so the open dialog can choose it. Ports are pointed at empty files first.
+    import test_names
+    ports = test_names.repoint_ports(session.temp_dir("ports"))
+    try:
+        program, dialog, folder = start_builder()
+        port_file = os.path.join(folder, "COM0.pdb")
+        with open(port_file, "wb") as f:
+            f.write(read_bytes(os.path.join(FIXTURES, "ToDoDB.pdb")))
+        setup = os.path.join(folder, "setup.exe")
+        new_setup(dialog, setup)
+        wait_text(dialog, 3, "&Add File")
+        add_file(dialog, port_file)
+        expect_message_box(dialog, "Error in adding the file.")
+        wait_text(dialog, 1003, "Packwright Error - Could not open file.\r\r\n%s\r\r\n \r\r\n"
+                  "The installer would not write a file of this name.\r\r\n" % win_path(port_file))
+        check_equal(read_bytes(setup), program_bytes(), "the setup after the refused file")
+        session.key(dialog, "escape")
+        check_equal(program.exit_code(), 1, "exit code")
+        test_names.check_ports_untouched(ports)
+    finally:
+        test_names.restore_ports(ports)
+
+
 def test_builder_name_without_extension_used_as_typed():
     program, dialog, folder = start_builder()
     new_setup(dialog, os.path.join(folder, "mysetup"))

@@ -38,6 +38,16 @@ def repoint_ports(folder):
     return before
 
 
+def check_ports_untouched(before):
+    """Every port link still points at the empty file repoint_ports gave it."""
+    dosdevices = os.path.join(session.prefix, "dosdevices")
+    for port in PORTS:
+        link = os.path.join(dosdevices, port)
+        target = os.readlink(link) if os.path.islink(link) else None
+        check(target is not None and os.path.basename(target) == port, "dosdevices/%s points at %s" % (port, target))
+        check_equal(os.path.getsize(target), 0, "bytes written to %s" % port)
+
+
 def restore_ports(before):
     dosdevices = os.path.join(session.prefix, "dosdevices")
     for port, target in before.items():
@@ -67,11 +77,41 @@ def test_names_that_are_not_files_are_not_installed():
         check_equal(snapshot(folder), before, "setup folder")
         # A device name written through a temporary file and a rename replaces the link
         # itself; one written directly leaves its bytes in the file the link points at.
-        for port in PORTS:
-            link = os.path.join(session.prefix, "dosdevices", port)
-            check_equal(os.readlink(link) if os.path.islink(link) else None,
-                        os.path.join(ports, port), "dosdevices/%s" % port)
-        check_equal({port: os.path.getsize(os.path.join(ports, port)) for port in PORTS},
-                    {port: 0 for port in PORTS}, "bytes written to the ports")
+        check_ports_untouched(before_ports)
+    finally:
+        restore_ports(before_ports)
+
+
+# What the compiler must refuse as well, in the program's own spelling (Windows-1252 bytes):
+# devices, names a file cannot hold, control characters. Names Windows rewrites on the way
+# ("trail." opens "trail") are paths to it, not names it refuses.
+NOT_ADDED = [b"NUL", b"CON", b"aux.pdb", b"COM1", b"lpt2.prc", b"COM\xb9.pdb", b"COM0.prc", b"q?.pdb",
+             b"a<b.pdb", b'h".prc', b"bell\x07.pdb", b"esc\x1b[31m.pdb"]
+
+
+def test_the_compiler_refuses_names_that_are_not_files():
+    ports = session.temp_dir("ports")
+    before_ports = repoint_ports(ports)
+    try:
+        folder = session.temp_dir("refused")
+        session.copy_program(folder)
+        session.copy_program(folder, "setup.exe")
+        copy_fixtures(folder)
+        # Files of those names, where the file system holds them, so that a refusal is the
+        # name's and not a missing file's.
+        for name in (b"COM\xb9.pdb", b"COM0.prc"):
+            with open(os.path.join(folder.encode(), name.decode("cp1252").encode()), "wb") as f:
+                f.write(b"data")
+        with open(os.path.join(folder, "commands.txt"), "wb") as f:
+            f.write(b"".join(b"~ADD\r\n" + name + b"\r\n" for name in NOT_ADDED) + b"~ADD\r\nhello-v1.prc\r\n")
+        report, code = compile_run(["-c", "setup.exe", "commands.txt"], folder)
+        shown = [bytes(b"?"[0] if c < 32 else c for c in name).decode("cp1252") for name in NOT_ADDED]
+        check_equal(report, "".join("Packwright Error - Could not open file.\r\r\n%s\r\r\n \r\r\n"
+                                    "The installer would not write a file of this name.\r\r\n" % name
+                                    for name in shown)
+                    + "hello-v1.prc (added)\r\r\nSuccess : Command file processed\r\r\n", "report")
+        check_equal(code, 1, "exit code")
+        check_records(parse_setup(os.path.join(folder, "setup.exe")), file_records("hello-v1.prc"), "setup.exe")
+        check_ports_untouched(before_ports)
     finally:
         restore_ports(before_ports)

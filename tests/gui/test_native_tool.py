@@ -91,3 +91,107 @@ def test_native_tool_compiles_the_same_bytes_as_the_windows_program():
              "missing.prc", " ", "ToDoDB.pdb (added)", "Success : Command file processed"]
     check_equal(report, "".join(line + "\r\r\n" for line in lines), "the Windows report")
     check_equal(done.stdout.decode("utf-8"), "".join(line + "\n" for line in lines), "the native tool's output")
+
+
+# --- a differential of random command files ---------------------------------------------------
+
+# How many random command files, and from which seed; a longer search sets them, e.g.
+# PACKWRIGHT_DIFFERENTIAL_RUNS=1000 PACKWRIGHT_DIFFERENTIAL_SEED=7.
+DIFFERENTIAL_RUNS = int(os.environ.get("PACKWRIGHT_DIFFERENTIAL_RUNS", "12"))
+DIFFERENTIAL_SEED = int(os.environ.get("PACKWRIGHT_DIFFERENTIAL_SEED", "1"))
+
+# Names that mean the same on both systems: files, a folder, the setup and the command file
+# themselves, paths through a sub-folder, a missing file, devices and names no file can hold.
+# Left out, since the two systems rightly read them apart: a backslash or a colon (a path on
+# Windows, part of a name natively), a trailing dot or blank (Windows drops it), another
+# letter case, bytes above 127 (the command file is Windows-1252 there, UTF-8 here), and
+# paths near 260 bytes (the two folders' names differ in length).
+DIFFERENTIAL_NAMES = [b"hello-v1.prc", b"ToDoDB.pdb", b"empty.pdb", b"odd.pqa", b"commands.txt", b"setup.exe",
+                      b"sub/inner.pdb", b"sub/../ToDoDB.pdb", b"./empty.pdb", b"missing.prc", b"sub/missing.pdb",
+                      b"folder", b"sub", b"NUL", b"nul.pdb", b"aux.pdb", b"CON", b"COM1", b"lpt3.prc", b"q?.pdb",
+                      b"st*r.prc", b"a<b.pdb", b"p|q.pdb", b'h".prc', b"bell\x07.pdb", b"esc\x1b[1m.pdb"]
+KEYWORDS = [b"~LICENSE", b"~INFORMATION", b"~AGREE", b"~ADD"]
+
+
+def random_line(rng, in_add):
+    """One line's content, without its end: a file name (most lines inside ~ADD), a keyword
+    look-alike, a blank or NUL-bearing line, a long one read in pieces, or text. Inside ~ADD
+    every first token keeps to what DIFFERENTIAL_NAMES may hold."""
+    pick = rng.random()
+    if in_add and pick < 0.6:
+        name = rng.choice(DIFFERENTIAL_NAMES)
+        return rng.choice([b"", b" ", b"\t"]) + name + rng.choice([b"", b" second.prc", b"\t"])
+    if pick < 0.7:
+        return rng.choice([b"", b"   ", b"~ADDX", b"~add", b"text ~ADD", b"a\x00~ADD", b"\x0b\x0c",
+                           b"a lone\rreturn"])
+    letters = b"ab ~\t" if in_add else b"ab ~\t\x80\xe9"
+    if pick < 0.8:
+        return bytes(rng.choice(letters) for _ in range(rng.choice([300, 508, 509, 510, 511, 600])))
+    if in_add:
+        return bytes(rng.choice(b"xyz09-_~") for _ in range(rng.randrange(1, 12)))
+    return bytes(rng.randrange(32, 256) for _ in range(rng.randrange(0, 40)))
+
+
+def random_command_file(rng):
+    """Sections in any order, lines ending in CR LF or LF (a lone CR ends no line), now and
+    then a Ctrl-Z."""
+    parts = []
+    for _ in range(rng.randrange(1, 9)):
+        keyword = rng.choice(KEYWORDS)
+        parts.append(rng.choice([b"", b"  ", b"\r\t"]) + keyword + rng.choice([b"", b" ignored"]))
+        parts += [random_line(rng, keyword == b"~ADD") for _ in range(rng.randrange(0, 7))]
+    ends = [rng.choice([b"\r\n", b"\n"]) for _ in parts]
+    data = b"".join(part + end for part, end in zip(parts, ends))
+    if rng.random() < 0.1:
+        at = rng.randrange(len(data) + 1)
+        data = data[:at] + b"\x1a" + data[at:]
+    return data
+
+
+def prepare_differential_folder(name):
+    folder = session.temp_dir(name)
+    copy_fixtures(folder)
+    os.makedirs(os.path.join(folder, "folder"))
+    os.makedirs(os.path.join(folder, "sub"))
+    for path, data in (("empty.pdb", b""), ("odd.pqa", bytes(range(256)) * 3), ("sub/inner.pdb", b"inner")):
+        with open(os.path.join(folder, path), "wb") as f:
+            f.write(data)
+    return folder
+
+
+def test_random_command_files_log_and_write_the_same_on_both():
+    import random
+    import test_installer
+    import test_names
+    check(os.access(NATIVE_TOOL, os.X_OK), "no native tool at %s" % NATIVE_TOOL)
+    ports = test_names.repoint_ports(session.temp_dir("ports"))
+    try:
+        windows = prepare_differential_folder("differential-windows")
+        session.copy_program(windows)
+        native = prepare_differential_folder("differential-native")
+        # Setups that already hold 99 and 100 files: the last one that fits, and none.
+        full = [test_installer.fixture_record("f%03d.pdb" % i, "hello-v1.prc") for i in range(100)]
+        starts = {"bare": [], "99 files": full[:99], "100 files": full}
+        # The case a longer search found first: a folder on a full setup is still a file that
+        # cannot be opened.
+        cases = [("100 files", b"~ADD\nfolder\nToDoDB.pdb\n")]
+        rng = random.Random(DIFFERENTIAL_SEED)
+        cases += [(rng.choice(sorted(starts)), random_command_file(rng)) for _ in range(DIFFERENTIAL_RUNS)]
+        for number, (start, commands) in enumerate(cases):
+            what = "command file %d (%s setup) %r" % (number, start, commands[:200])
+            for folder in (windows, native):
+                test_installer.write_setup(os.path.join(folder, "setup.exe"), starts[start])
+                with open(os.path.join(folder, "commands.txt"), "wb") as f:
+                    f.write(commands)
+            report, _ = compile_run(["-c", "setup.exe", "commands.txt"], windows)
+            session.end_test()
+            done = subprocess.run([NATIVE_TOOL, "compile", "setup.exe", "commands.txt"], cwd=native,
+                                  capture_output=True, timeout=60)
+            printed = done.stdout.decode("cp1252").split("\n")
+            check_equal(printed[-1], "", "the native output's end, %s" % what)
+            check_equal(printed[:-1], report.split("\r\r\n")[:-1], "the log lines, %s" % what)
+            check(read_bytes(os.path.join(windows, "setup.exe")) == read_bytes(os.path.join(native, "setup.exe")),
+                  "the setups differ after %s" % what)
+        test_names.check_ports_untouched(ports)
+    finally:
+        test_names.restore_ports(ports)
