@@ -262,7 +262,7 @@ def test_builder_add_to_locked_setup_fails():
 def test_builder_refuses_a_file_the_installer_would_not_write():
     # Windows reads "COM0" as a port whatever its extension; Wine keeps such a file as a
     # plain one, so the open dialog can choose it. Ports are pointed at empty files first.
-    import test_names
+    from tests.gui import test_names
     ports = test_names.repoint_ports(session.temp_dir("ports"))
     try:
         program, dialog, folder = start_builder()

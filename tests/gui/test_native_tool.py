@@ -2,9 +2,11 @@
 command file into the same bytes. One rich command file (licence, several information texts,
 files, and the edge cases of the command-file format that decide what is appended) is
 compiled with packwright.exe -c under Wine and with the native tool, each in a folder of its
-own holding the same files, and the two setups are compared byte for byte. The native tool
+own holding the same files, and the two setups are compared byte for byte. Random command
+files then go through both the same way, their log lines compared as well. The native tool
 is the host build's (PACKWRIGHT_TOOL names another)."""
 import os
+import random
 import shutil
 import subprocess
 
@@ -160,9 +162,7 @@ def prepare_differential_folder(name):
 
 
 def test_random_command_files_log_and_write_the_same_on_both():
-    import random
-    import test_installer
-    import test_names
+    from tests.gui import test_names
     check(os.access(NATIVE_TOOL, os.X_OK), "no native tool at %s" % NATIVE_TOOL)
     ports = test_names.repoint_ports(session.temp_dir("ports"))
     try:
@@ -170,7 +170,7 @@ def test_random_command_files_log_and_write_the_same_on_both():
         session.copy_program(windows)
         native = prepare_differential_folder("differential-native")
         # Setups that already hold 99 and 100 files: the last one that fits, and none.
-        full = [test_installer.fixture_record("f%03d.pdb" % i, "hello-v1.prc") for i in range(100)]
+        full = [fixture_record("f%03d.pdb" % i, "hello-v1.prc") for i in range(100)]
         starts = {"bare": [], "99 files": full[:99], "100 files": full}
         # The case a longer search found first: a folder on a full setup is still a file that
         # cannot be opened.
@@ -180,7 +180,7 @@ def test_random_command_files_log_and_write_the_same_on_both():
         for number, (start, commands) in enumerate(cases):
             what = "command file %d (%s setup) %r" % (number, start, commands[:200])
             for folder in (windows, native):
-                test_installer.write_setup(os.path.join(folder, "setup.exe"), starts[start])
+                write_setup(os.path.join(folder, "setup.exe"), starts[start])
                 with open(os.path.join(folder, "commands.txt"), "wb") as f:
                     f.write(commands)
             report, _ = compile_run(["-c", "setup.exe", "commands.txt"], windows)
