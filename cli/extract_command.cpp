@@ -89,27 +89,27 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
         return 0;
     char shown[SHOWN_NAME_SIZE];
     ShowStoredName(header->name, shown);
-    // The file system spells the name in UTF-8; the rest of the header stays as stored.
-    SetupRecordHeader onDisk = *header;
-    int spelt = Windows1252ToUtf8(header->name, onDisk.name, sizeof onDisk.name);
-    if (!IsWanted(extraction, spelt == 0 ? onDisk.name : shown))
+    // The file system spells the name in UTF-8; the header stays as stored, for its checksum.
+    char onDisk[SHOWN_NAME_SIZE];
+    int spelt = Windows1252ToUtf8(header->name, onDisk, sizeof onDisk);
+    if (!IsWanted(extraction, spelt == 0 ? onDisk : shown))
         return 0;
     if (!IsPlainFileName(header->name))
         return ReportFailure(extraction, shown, "the name is not one the installer would write");
     if (spelt == -2)
         return ReportFailure(extraction, shown, "the name holds a byte Windows-1252 leaves undefined");
-    if (spelt != 0 || strlen(extraction->folder) + strlen(onDisk.name) >= FOLDER_SIZE)
+    if (spelt != 0 || strlen(extraction->folder) + strlen(onDisk) >= FOLDER_SIZE)
         return ReportFailure(extraction, shown, "the path would be longer than 255 bytes");
     // Fits: the length was checked just above.
     char target[FOLDER_SIZE + RECORD_NAME_SIZE];
-    snprintf(target, sizeof target, "%s%s", extraction->folder, onDisk.name);
+    snprintf(target, sizeof target, "%s%s", extraction->folder, onDisk);
     struct stat status;
-    if (!extraction->force && lstat(target, &status) == 0 && !WroteEarlier(extraction, onDisk.name)) {
+    if (!extraction->force && lstat(target, &status) == 0 && !WroteEarlier(extraction, onDisk)) {
         char reason[sizeof target + 40];
         snprintf(reason, sizeof reason, "%s exists; --force replaces it", target);
         return ReportFailure(extraction, shown, reason);
     }
-    int installed = InstallFileRecord(extraction->payload, offset, &onDisk, extraction->folder);
+    int installed = InstallFileRecord(extraction->payload, offset, header, extraction->folder, onDisk);
     if (installed == -2) {
         char reason[sizeof target + ERROR_TEXT_SIZE + 20];
         char systemText[ERROR_TEXT_SIZE];
@@ -120,8 +120,8 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
     if (installed != 0)
         return ReportFailure(extraction, shown, DamageWords(extraction->payload, offset, header));
     // Without memory to note it, a later record of this name is kept out as a file there.
-    if (!WroteEarlier(extraction, onDisk.name))
-        NoteWritten(extraction, onDisk.name);
+    if (!WroteEarlier(extraction, onDisk))
+        NoteWritten(extraction, onDisk);
     printf("%s (extracted)\n", shown);
     ++extraction->extracted;
     return 0;

@@ -44,6 +44,16 @@ static void PrintPalmJson(int check, const PalmDatabaseInfo *info)
     printf("}");
 }
 
+// "ok" when the record's bytes match its checksum, "bad" when they do not (or are not all
+// there, or could not be read), "none" when it carries none.
+static const char *ChecksumWord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+{
+    uint32_t crc;
+    if (!StartRecordChecksum(header, &crc))
+        return "none";
+    return CheckRecordData(payload, offset, header) == RECORD_DATA_WHOLE ? "ok" : "bad";
+}
+
 static int ListRecord(void *context, long long offset, const SetupRecordHeader *header)
 {
     Listing *listing = (Listing *)context;
@@ -52,12 +62,13 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     DescribeRecordType(header->type, typeWords);
     PalmDatabaseInfo info;
     int check = header->type == REC_FILE ? CheckFileRecord(listing->payload, offset, header, &info) : 0;
+    const char *checksum = ChecksumWord(listing->payload, offset, header);
     if (listing->json) {
         printf("%s\n    {\"index\": %d, \"offset\": %lld, \"type\": %d, \"type_name\": \"%s\", "
                "\"length\": %d, \"name\": ", index == 1 ? "" : ",", index, offset, (int)header->type,
                typeWords, (int)header->length);
         WriteJsonString(stdout, header->name);
-        printf(", \"checksum\": %s", HasChecksum(header) ? "true" : "false");
+        printf(", \"checksum\": \"%s\"", checksum);
         if (header->type == REC_FILE)
             PrintPalmJson(check, &info);
         printf("}");
@@ -65,9 +76,9 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     }
     char name[SHOWN_NAME_SIZE];
     ShowStoredName(header->name, name);
-    printf("%5d %10lld  %-11s %10d", index, offset, typeWords, (int)header->length);
+    printf("%5d %10lld  %-11s %10d  %s", index, offset, typeWords, (int)header->length, checksum);
     if (name[0])
-        printf("  %s", name);
+        printf("%*s  %s", (int)(sizeof "checksum" - 1 - strlen(checksum)), "", name);
     if (header->type == REC_FILE)
         PrintPalmText(check, &info);
     printf("\n");
@@ -94,7 +105,7 @@ int RunList(int argc, char **argv)
         printf(", \"file_length\": %lld, \"payload_end\": %lld, \"signed\": %s, \"records\": [",
                setup.fileLength, setup.payload.end, setup.isSigned ? "true" : "false");
     } else {
-        printf("%5s %10s  %-11s %10s  %s\n", "#", "offset", "type", "length", "name");
+        printf("%5s %10s  %-11s %10s  %-8s  %s\n", "#", "offset", "type", "length", "checksum", "name");
     }
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ListRecord, &listing, &walkEnd);
@@ -129,16 +140,23 @@ struct Verification {
     int problems;
 };
 
-// Prints one problem of record `index` as a line of its own.
-static void ReportRecordProblem(Verification *verification, int index, const SetupRecordHeader *header,
-                                const char *problem)
+// Prints what is said of record `index` as a line of its own.
+static void ReportRecordNote(Verification *verification, int index, const SetupRecordHeader *header,
+                             const char *note)
 {
     char name[SHOWN_NAME_SIZE];
     ShowStoredName(header->name, name);
     if (name[0])
-        printf("%s: record %d (%s): %s\n", verification->setupPath, index, name, problem);
+        printf("%s: record %d (%s): %s\n", verification->setupPath, index, name, note);
     else
-        printf("%s: record %d: %s\n", verification->setupPath, index, problem);
+        printf("%s: record %d: %s\n", verification->setupPath, index, note);
+}
+
+// Prints one problem of record `index`; each makes the setup fail the check.
+static void ReportRecordProblem(Verification *verification, int index, const SetupRecordHeader *header,
+                                const char *problem)
+{
+    ReportRecordNote(verification, index, header, problem);
     ++verification->problems;
 }
 
@@ -165,8 +183,11 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
     }
     // Data running past the end is the walk's problem, reported once after it.
     int data = CheckRecordData(verification->payload, offset, header);
+    uint32_t crc;
+    if (!StartRecordChecksum(header, &crc))
+        ReportRecordNote(verification, index, header, "carries no checksum; its bytes cannot be checked");
     if (data == RECORD_DATA_MISMATCH)
-        ReportRecordProblem(verification, index, header, "the data does not match its CRC-32");
+        ReportRecordProblem(verification, index, header, "the record does not match its CRC-32");
     else if (data == RECORD_DATA_UNREADABLE)
         ReportRecordProblem(verification, index, header, "the data could not be read");
     return 0;

@@ -28,7 +28,7 @@ void LogOutcome(const char *prefix, const char *name, const char *suffix)
 static int InstallFile(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
                        const char *installFolder)
 {
-    if (InstallFileRecord(payload, offset, header, installFolder) == 0) {
+    if (InstallFileRecord(payload, offset, header, installFolder, header->name) == 0) {
         LogOutcome("", header->name, " (installed)");
         return 0;
     }

@@ -21,25 +21,26 @@ static int WriteCheckedData(const SetupPayload *payload, long long offset,
     if (header->length < 0 || dataStart + header->length > payload->end ||
         HostSeek(payload->file, dataStart) != 0)
         return -1;
-    uint32_t crc = 0;
+    uint32_t crc;
+    int checked = StartRecordChecksum(header, &crc);
     int copied = CopyBytes(payload->file, temp, header->length, &crc);
     if (copied != 0)
         return copied;
-    if (HasChecksum(header) && crc != header->checksum)
+    if (checked && crc != header->checksum)
         return -1;
     return HostFileLength(temp) == header->length ? 0 : -2;
 }
 
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                      const char *folder)
+                      const char *folder, const char *name)
 {
     char target[TARGET_PATH_SIZE];
     size_t folderLength = strlen(folder);
-    size_t nameLength = strlen(header->name);
+    size_t nameLength = strlen(name);
     if (!IsPlainFileName(header->name) || folderLength + nameLength >= sizeof target)
         return -1;
     memcpy(target, folder, folderLength);
-    memcpy(target + folderLength, header->name, nameLength + 1);
+    memcpy(target + folderLength, name, nameLength + 1);
     char tempPath[TEMP_PATH_SIZE];
     HostFile temp = CreateTempBeside(target, tempPath);
     if (!temp)

@@ -5,13 +5,14 @@
 
 #include "payload/scan.h"
 
-// Writes the data of the REC_FILE record whose header, already read, is at `offset` as
-// folder + name (`folder` ends with a separator). The bytes go to a temporary file beside
-// the target first; only when their length and, if the record carries one, their CRC-32 are
-// right does that file replace the target. 0 when installed; when not, a file that was
-// already there keeps its bytes, and the result is -1 when the name is refused or the
-// record is damaged, -2 when the file could not be written (HostLastError says why).
+// Writes the data of the REC_FILE record whose header, already read as stored, is at
+// `offset` as folder + name (`folder` ends with a separator; `name` is header->name, or its
+// spelling on a file system that spells names otherwise). The bytes go to a temporary file
+// beside the target first; only when their length and, if the record carries one, its
+// CRC-32 are right does that file replace the target. 0 when installed; when not, a file
+// that was already there keeps its bytes, and the result is -1 when the name is refused or
+// the record is damaged, -2 when the file could not be written (HostLastError says why).
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                      const char *folder);
+                      const char *folder, const char *name);
 
 #endif

@@ -12,14 +12,14 @@ int CheckRecordData(const SetupPayload *payload, long long offset, const SetupRe
     long long dataStart = offset + RECORD_HEADER_SIZE;
     if (header->length < 0 || dataStart + header->length > payload->end)
         return RECORD_DATA_PAST_END;
-    if (!HasChecksum(header))
+    uint32_t crc;
+    if (!StartRecordChecksum(header, &crc))
         return RECORD_DATA_WHOLE;
     char *block = (char *)malloc(COPY_BLOCK_SIZE);
     if (!block || HostSeek(payload->file, dataStart) != 0) {
         free(block);
         return RECORD_DATA_UNREADABLE;
     }
-    uint32_t crc = 0;
     long long left = header->length;
     int result = RECORD_DATA_WHOLE;
     while (left > 0) {

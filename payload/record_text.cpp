@@ -37,7 +37,8 @@ char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupR
     if (got < 0)
         got = 0;
     memset(raw + got, 0, (size_t)(present - got));
-    if (HasChecksum(header) && (got != length || Crc32Update(0, raw, (size_t)got) != header->checksum)) {
+    uint32_t crc;
+    if (StartRecordChecksum(header, &crc) && (got != length || Crc32Update(crc, raw, (size_t)got) != header->checksum)) {
         free(raw);
         return NULL;
     }

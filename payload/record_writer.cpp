@@ -203,7 +203,7 @@ static int WriteFileRecord(SetupAppend *append, HostFile input, SetupRecordHeade
     HostFile setup = append->file;
     if (setup && HostWrite(setup, header, sizeof *header) != 0)
         return Fail(append, APPEND_SYSTEM, -2);
-    uint32_t crc = 0;
+    uint32_t crc = Crc32Update(0, header, CHECKED_HEADER_SIZE);
     int copied = CopyBytes(input, setup, length, &crc);
     if (copied != 0)
         return Fail(append, APPEND_SYSTEM, copied);
@@ -302,7 +302,7 @@ int AppendTextRecord(SetupAppend *append, int type, const char *text, int length
     memset(&header, 0, sizeof header);
     header.length = length;
     header.type = type;
-    header.checksum = Crc32Update(0, text, (size_t)length);
+    header.checksum = Crc32Update(Crc32Update(0, &header, CHECKED_HEADER_SIZE), text, (size_t)length);
     memcpy(header.checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
     if (append->file && (HostWrite(append->file, &header, sizeof header) != 0 ||
                          HostWrite(append->file, text, length) != 0))

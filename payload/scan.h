@@ -5,6 +5,8 @@
 #ifndef PACKWRIGHT_SCAN_H
 #define PACKWRIGHT_SCAN_H
 
+#include <stdint.h>
+
 #include "payload/setup_format.h"
 #include "platform/host.h"
 
@@ -53,8 +55,10 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
 // VisitPayload counting the records and the REC_FILE records among them.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);
 
-// 1 when the header carries a CRC-32 of its data.
-int HasChecksum(const SetupRecordHeader *header);
+// Starts the check of a record's checksum: 1 with *crc set to the CRC-32 to extend over the
+// record's data and then compare with header->checksum (that of the header's first 264 bytes
+// for CHECKSUM_MARK, 0 for DATA_CHECKSUM_MARK); 0 when the header carries no checksum.
+int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc);
 
 // Fills files[0..*count) with the names of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and

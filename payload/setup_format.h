@@ -24,13 +24,18 @@ struct SetupRecordHeader {
     char name[RECORD_NAME_SIZE];  // offset 0: file name for REC_FILE, all zero for texts
     int32_t length;               // offset 256: data bytes after the header
     int32_t type;                 // offset 260: RecordType
-    uint32_t checksum;            // offset 264: CRC-32 of the data, when checksumMark says so
-    char checksumMark[4];         // offset 268: "CRC1" when `checksum` holds the CRC; readers
-                                  // of setups written without it see zeros here
+    uint32_t checksum;            // offset 264: a CRC-32, of what checksumMark says
+    char checksumMark[4];         // offset 268: CHECKSUM_MARK, DATA_CHECKSUM_MARK, or anything
+                                  // else (zeros, in setups written before either): none
 };
 
-// The four bytes at offset 268 that mark offset 264 as the CRC-32 of the record's data.
-static const char CHECKSUM_MARK[4] = { 'C', 'R', 'C', '1' };
+// The four bytes at offset 268 that every writer puts there: offset 264 holds the CRC-32 of
+// the header's first CHECKED_HEADER_SIZE bytes as stored (name, length, type), then the data.
+// The name's last byte counts as its NUL, as readers take it, whatever is stored there.
+static const char CHECKSUM_MARK[4] = { 'C', 'R', 'C', '2' };
+// The mark of older writers: offset 264 holds the CRC-32 of the data alone.
+static const char DATA_CHECKSUM_MARK[4] = { 'C', 'R', 'C', '1' };
+enum { CHECKED_HEADER_SIZE = 264 };
 static_assert(sizeof(SetupRecordHeader) == RECORD_HEADER_SIZE, "header is 272 bytes on disk");
 
 enum { MAX_FILE_ENTRIES = 100, FILE_ENTRY_NAME_SIZE = 260 };

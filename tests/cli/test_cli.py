@@ -17,8 +17,9 @@ import tempfile
 from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
                                   write_bytes)
 from tests.support.runner import collect_tests, run_tests
-from tests.support.setup_format import (HEADER_SIZE, REC_FILE, REC_INFORMATION,  # noqa: F401
-                                        REC_LICENSE, STUB_LENGTH, header, parse_records,
+from tests.support.setup_format import (DATA_CHECKSUM_MARK, HEADER_SIZE, REC_FILE,  # noqa: F401
+                                        REC_INFORMATION, REC_LICENSE, STUB_LENGTH, header,
+                                        parse_records,
                                         record)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -312,8 +313,8 @@ def test_list_shows_each_record_and_the_walk_end(folder):
     check_equal(code, 0, "list status")
     lines = out.decode().splitlines()
     check_equal(len(lines), 6, "header, four records, walk end: %r" % lines)
-    check_equal(lines[1].split(), ["1", "102400", "licence", "8"], "the licence line")
-    check_equal(lines[3].split()[:5], ["3", str(102400 + 2 * HEADER_SIZE + 13), "file", "859", "hello-v1.prc"],
+    check_equal(lines[1].split(), ["1", "102400", "licence", "8", "ok"], "the licence line")
+    check_equal(lines[3].split()[:6], ["3", str(102400 + 2 * HEADER_SIZE + 13), "file", "859", "ok", "hello-v1.prc"],
                 "the first file line")
     check('(Palm resource database "Hello, World", type appl, creator WRLD, 5 resources)' in lines[3], lines[3])
     check('(Palm record database "ToDoDB", type DATA, creator todo, 10 records)' in lines[4], lines[4])
@@ -338,7 +339,7 @@ def test_list_json_tells_every_walk_end(folder):
     first_file = listed["records"][2]
     check_equal(first_file["palm"], {"well_formed": True, "name": "Hello, World", "type": "appl",
                                      "creator": "WRLD", "records": 5, "resource": True}, "palm facts")
-    check_equal((first_file["index"], first_file["type_name"], first_file["checksum"]), (3, "file", True), "fields")
+    check_equal((first_file["index"], first_file["type_name"], first_file["checksum"]), (3, "file", "ok"), "fields")
     make_setup(folder, record(REC_FILE, b"CON\x01\x9d\"\xe9.prc", b"x"))
     check_equal(json_list(folder, "setup.exe")["records"][0]["name"], "CON\u0001\ufffd\"\u00e9.prc",
                 "a hostile name is a proper JSON string")
@@ -418,7 +419,7 @@ def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
          ["setup.exe: record 5 (readme.pdb): not a well-formed Palm database: shorter than the 78-byte header"]),
         ("a device name", good + record(REC_FILE, b"CON.prc", palm_file("hello-v1.prc")), 1,
          ["setup.exe: record 5 (CON.prc): the name is not one the installer would write"]),
-        ("a flipped bit", bytes(flipped), 1, ["setup.exe: record 4 (ToDoDB.pdb): the data does not match its CRC-32"]),
+        ("a flipped bit", bytes(flipped), 1, ["setup.exe: record 4 (ToDoDB.pdb): the record does not match its CRC-32"]),
         ("trailing bytes", good + b"xyz", 1,
          ["setup.exe: damaged at offset %d: 3 bytes after the last record (offset %d) are too few for a record header."
           % (STUB_LENGTH + len(good), STUB_LENGTH + len(good))]),
@@ -434,6 +435,32 @@ def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
             check_equal(len(lines), len(problems), "%s: one line per problem: %r" % (what, lines))
             for line, problem in zip(lines, problems):
                 check(line.startswith(problem), "%s: %r does not start %r" % (what, line, problem))
+
+
+def test_list_checks_each_checksum_and_verify_names_the_records_without_one(folder):
+    hello = palm_file("hello-v1.prc")
+    type_flipped = bytearray(record(REC_FILE, b"", b"Shown as a text?"))
+    type_flipped[260] = REC_INFORMATION  # the checksum covers the type: no longer a file's
+    records = [
+        (record(REC_FILE, b"good.prc", hello), "ok"),
+        (record(REC_FILE, b"older.prc", hello, mark=DATA_CHECKSUM_MARK), "ok"),
+        (record(REC_FILE, b"damaged.prc", hello, damaged_at=100), "bad"),
+        (bytes(type_flipped), "bad"),
+        (record(REC_FILE, b"plain.prc", hello, checksum=False), "none"),
+    ]
+    make_setup(folder, b"".join(data for data, _ in records))
+    listed = json_list(folder, "setup.exe")
+    check_equal([r["checksum"] for r in listed["records"]], [word for _, word in records], "the JSON words")
+    code, out, err = run(["list", "setup.exe"], folder)
+    check_equal([line.split()[4] for line in out.decode().splitlines()[1:-1]], [word for _, word in records],
+                "the text column")
+    code, out, err = run(["verify", "setup.exe"], folder)
+    lines = out.decode().splitlines()
+    check_equal(code, 1, "verify status")
+    check("setup.exe: record 5 (plain.prc): carries no checksum; its bytes cannot be checked" in lines, lines)
+    check_equal([line for line in lines if "CRC-32" in line],
+                ["setup.exe: record 3 (damaged.prc): the record does not match its CRC-32",
+                 "setup.exe: record 4: the record does not match its CRC-32"], "the mismatches")
 
 
 def test_a_setup_from_the_project_files_verifies(folder):

@@ -46,9 +46,12 @@ static std::string WrittenRecord(const std::string &name, const std::string &dat
 {
     std::string header(HEADER_BYTES, '\0');
     header.replace(0, name.size(), name);
-    uint32_t fields[3] = { (uint32_t)data.size(), TYPE_FILE, Crc32((const unsigned char *)data.data(), data.size()) };
+    uint32_t fields[2] = { (uint32_t)data.size(), TYPE_FILE };
     memcpy(&header[256], fields, sizeof fields);
-    header.replace(268, 4, "CRC1");
+    std::string covered = header.substr(0, CHECKED_HEADER_BYTES) + data;
+    uint32_t crc = Crc32((const unsigned char *)covered.data(), covered.size());
+    memcpy(&header[264], &crc, sizeof crc);
+    header.replace(268, 4, "CRC2");
     return header + data;
 }
 
@@ -124,7 +127,7 @@ static std::vector<Record> CheckSetup(const std::string &before, const std::stri
     std::vector<Record> records = Walk(after, STUB_BYTES, after.size());
     long long end = STUB_BYTES;
     for (const Record &r : records) {
-        Check(r.Sound() && r.marked, "a written record is not whole and checksummed");
+        Check(r.Sound() && r.mark == 2, "a written record is not whole and checksummed");
         end = r.offset + HEADER_BYTES + r.length;
     }
     Check(end == (long long)after.size(), "records do not end at the end of the setup");

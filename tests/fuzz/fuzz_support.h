@@ -57,20 +57,40 @@ inline uint32_t Crc32(const unsigned char *data, size_t length)
     return ~crc;
 }
 
+enum { CHECKED_HEADER_BYTES = 264 };
+
+// Which checksum the four bytes at offset 268 of `header` announce: 2 for "CRC2" (the
+// header's first 264 bytes, then the data), 1 for "CRC1" (the data alone), 0 for none.
+inline int ChecksumMark(const unsigned char *header)
+{
+    return memcmp(header + 268, "CRC2", 4) == 0 ? 2 : memcmp(header + 268, "CRC1", 4) == 0 ? 1 : 0;
+}
+
+// Whether `data` after `header` matches the header's checksum of kind `mark` (not 0). The
+// name's last byte counts as zero: a name is cut at 255 bytes, so that byte is always its NUL.
+inline bool ChecksumHolds(const unsigned char *header, int mark, const std::string &data)
+{
+    std::string covered = mark == 2 ? std::string((const char *)header, CHECKED_HEADER_BYTES) + data : data;
+    if (mark == 2)
+        covered[NAME_BYTES - 1] = '\0';
+    return Crc32((const unsigned char *)covered.data(), covered.size()) == Little32(header + 264);
+}
+
 // One record as the bytes say, read without the core's code.
 struct Record {
     long long offset;
     std::string name;      // up to the first NUL, at most 255 bytes
     int32_t length;
     int32_t type;
-    bool marked;           // "CRC1" at offset 268
-    uint32_t checksum;
+    int mark;              // ChecksumMark of the header
+    std::string header;    // the header's bytes as stored
     bool whole;            // all `length` data bytes lie before the end
     std::string data;      // the data bytes, when whole
-    bool Sound() const
+    bool Holds(const std::string &bytes) const
     {
-        return whole && (!marked || Crc32((const unsigned char *)data.data(), data.size()) == checksum);
+        return ChecksumHolds((const unsigned char *)header.data(), mark, bytes);
     }
+    bool Sound() const { return whole && (!mark || Holds(data)); }
 };
 
 // The records of bytes[begin, end): each header must lie wholly before `end`. A record with a
@@ -86,8 +106,8 @@ inline std::vector<Record> Walk(const std::string &bytes, long long begin, long 
         r.name.assign((const char *)base + at, strnlen((const char *)base + at, NAME_BYTES - 1));
         r.length = (int32_t)Little32(base + at + 256);
         r.type = (int32_t)Little32(base + at + 260);
-        r.checksum = Little32(base + at + 264);
-        r.marked = memcmp(base + at + 268, "CRC1", 4) == 0;
+        r.mark = ChecksumMark(base + at);
+        r.header = bytes.substr((size_t)at, HEADER_BYTES);
         long long next = at + HEADER_BYTES + r.length;
         r.whole = r.length >= 0 && next <= end;
         if (r.whole)

@@ -45,8 +45,9 @@ static std::string Header(const std::string &name, uint32_t length, uint32_t typ
 
 static std::string CheckedRecord(const std::string &name, uint32_t type, const std::string &data)
 {
+    std::string covered = Header(name, (uint32_t)data.size(), type, "").substr(0, CHECKED_HEADER_BYTES) + data;
     return Header(name, (uint32_t)data.size(), type,
-                  Little(Crc32((const unsigned char *)data.data(), data.size()), 4) + "CRC1") + data;
+                  Little(Crc32((const unsigned char *)covered.data(), covered.size()), 4) + "CRC2") + data;
 }
 
 // The example command file compiled with the test data's Palm files into a fresh setup.

@@ -45,8 +45,8 @@ static bool ExpectedText(const std::string &bytes, long long end, std::string *t
         return false;
     long long present = end - HEADER_BYTES < length ? end - HEADER_BYTES : length;
     std::string raw = bytes.substr(HEADER_BYTES, (size_t)present);
-    if (memcmp(header + 268, "CRC1", 4) == 0 &&
-        (present != length || Crc32((const unsigned char *)raw.data(), raw.size()) != Little32(header + 264)))
+    int mark = ChecksumMark(header);
+    if (mark && (present != length || !ChecksumHolds(header, mark, raw)))
         return false;
     text->clear();
     for (char c : raw) {

@@ -75,7 +75,7 @@ static bool ShownText(const std::string &payload, long long end, const Record &r
     long long start = r.offset + HEADER_BYTES;
     long long present = end - start < 0 ? 0 : end - start < r.length ? end - start : r.length;
     std::string raw = present > 0 ? payload.substr((size_t)start, (size_t)present) : "";
-    if (r.marked && (present != r.length || Crc32((const unsigned char *)raw.data(), raw.size()) != r.checksum))
+    if (r.mark && (present != r.length || !r.Holds(raw)))
         return false;
     text->clear();
     for (char c : raw.substr(0, raw.find('\0'))) {

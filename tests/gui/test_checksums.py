@@ -1,5 +1,5 @@
-"""test_checksums.py: records carry the CRC-32 of their data (bytes 264-267, marked "CRC1"
-at 268-271). Setups are written here byte by byte with one byte of a record's data changed
+"""test_checksums.py: records carry the CRC-32 of their header's first 264 bytes and their
+data (bytes 264-267, marked "CRC2" at 268-271). Setups are written here byte by byte with one byte of a record's data changed
 after its CRC was taken: such a file is not installed, such a text is passed over, and a
 record without the mark is read as setups written before the checksum always were."""
 import os

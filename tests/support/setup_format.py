@@ -6,8 +6,9 @@ record is a 272-byte header and its data:
     0-255    name, Windows-1252, NUL-terminated, zero after the NUL (empty for texts)
     256-259  data length, signed 32-bit little-endian
     260-263  record type (REC_*)
-    264-267  CRC-32 (zlib's) of the data
-    268-271  CHECKSUM_MARK, or zero in a record written before the checksum
+    264-267  CRC-32 (zlib's) of bytes 0-263 (byte 255, the name's last, as zero) and the data
+    268-271  CHECKSUM_MARK; DATA_CHECKSUM_MARK in records of older writers, whose CRC-32 is of
+             the data alone; zero in a record written before the checksum
 """
 import collections
 import io
@@ -20,12 +21,22 @@ STUB_LENGTH = 102400
 NAME_FIELD = 256
 HEADER_SIZE = 272
 REC_LICENSE, REC_INFORMATION, REC_AGREE, REC_FILE = 1, 2, 3, 4
-CHECKSUM_MARK = b"CRC1"
+CHECKSUM_MARK = b"CRC2"
+DATA_CHECKSUM_MARK = b"CRC1"
+CHECKED_HEADER = 264
 CHUNK = 1024 * 1024
 
 # One record header as read: `offset` is where it starts in the file, `name` its bytes up
-# to the NUL.
-Header = collections.namedtuple("Header", "offset name length kind crc mark")
+# to the NUL, `seed` the CRC-32 its data's CRC-32 continues from.
+Header = collections.namedtuple("Header", "offset name length kind crc mark seed")
+
+
+def checksum_seed(first_bytes, mark):
+    """Where the CRC-32 of a record's data starts: from the header's first 264 bytes (the
+    name's last byte as zero) for CHECKSUM_MARK, from nothing for DATA_CHECKSUM_MARK."""
+    if mark != CHECKSUM_MARK:
+        return 0
+    return zlib.crc32(first_bytes[:NAME_FIELD - 1] + b"\0" + first_bytes[NAME_FIELD:CHECKED_HEADER])
 
 
 def _name_bytes(name):
@@ -47,8 +58,9 @@ def record(kind, name, data, length=None, checksum=True, mark=CHECKSUM_MARK, dam
     the data's; the CRC-32 of `data` when `checksum`) and then `data`, whose byte at
     `damaged_at` is flipped after the CRC was taken when that is given. A length beyond the
     data plants a cut record, which only makes sense as the last one."""
-    crc = zlib.crc32(data) if checksum else None
-    made = header(kind, name, len(data) if length is None else length, crc, mark)
+    length = len(data) if length is None else length
+    crc = zlib.crc32(data, checksum_seed(header(kind, name, length), mark)) if checksum else None
+    made = header(kind, name, length, crc, mark)
     if damaged_at is not None:
         data = data[:damaged_at] + bytes([data[damaged_at] ^ 0x01]) + data[damaged_at + 1:]
     return made + data
@@ -94,21 +106,21 @@ def read_headers(stream, end, start=STUB_LENGTH):
               "name field of the record at %d is not zero after its NUL" % offset)
         if kind != REC_FILE:
             check(name_field == bytes(NAME_FIELD), "text record at %d has a name" % offset)
-        yield Header(offset, name, length, kind, crc, mark)
+        yield Header(offset, name, length, kind, crc, mark, checksum_seed(raw, mark))
         offset += HEADER_SIZE + length
 
 
 def checked_chunks(stream, found):
     """Reads the data of the record `found` (a Header, the stream at its data) in chunks;
     once the last is read, checks the data's CRC-32 against the header's."""
-    left, crc = found.length, 0
+    left, crc = found.length, found.seed
     while left:
         chunk = stream.read(min(left, CHUNK))
         check(chunk, "the setup ends inside the record at %d" % found.offset)
         crc = zlib.crc32(chunk, crc)
         left -= len(chunk)
         yield chunk
-    check(crc == found.crc, "the checksum of the record at %d is %08x, its data's CRC-32 %08x"
+    check(crc == found.crc, "the checksum of the record at %d is %08x, its bytes' CRC-32 %08x"
           % (found.offset, found.crc, crc))
 
 

@@ -96,8 +96,17 @@ inline uint32_t BitwiseCrc32(const std::string &data)
     return ~crc;
 }
 
-// A record as the writers write it: the data's CRC-32 at offset 264, "CRC1" at 268.
+// A record as the writers write it: at offset 264 the CRC-32 of the header's first 264 bytes
+// and the data, "CRC2" at 268.
 inline std::string Written(int32_t type, const std::string &name, const std::string &data)
+{
+    std::string bytes = Record(type, name, data);
+    bytes.replace(264, 8, Int32((int32_t)BitwiseCrc32(bytes.substr(0, 264) + data)) + "CRC2");
+    return bytes;
+}
+
+// A record as older writers wrote it: the CRC-32 of the data alone, "CRC1".
+inline std::string WrittenWithDataCrc(int32_t type, const std::string &name, const std::string &data)
 {
     std::string bytes = Record(type, name, data);
     bytes.replace(264, 8, Int32((int32_t)BitwiseCrc32(data)) + "CRC1");
