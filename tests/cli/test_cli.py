@@ -322,6 +322,55 @@ def test_list_shows_each_record_and_the_walk_end(folder):
                 % (STUB_LENGTH + len(sample_payload())), "the walk end")
 
 
+# A disk that fails every read past the first record header of a file named *unreadable.exe,
+# put in front of the C library's read() for the tool's run.
+FAILING_READ = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+ssize_t read(int fd, void *buffer, size_t count)
+{
+    static ssize_t (*next)(int, void *, size_t);
+    if (!next)
+        next = (ssize_t (*)(int, void *, size_t))dlsym(RTLD_NEXT, "read");
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    const char tail[] = "unreadable.exe";
+    if (length >= (ssize_t)sizeof tail - 1 && memcmp(path + length - (sizeof tail - 1), tail, sizeof tail - 1) == 0 &&
+        lseek(fd, 0, SEEK_CUR) > STUB_LENGTH) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd, buffer, count);
+}
+""".replace("STUB_LENGTH", str(STUB_LENGTH))
+
+
+def test_list_of_a_setup_that_cannot_be_read_to_its_end_fails(folder):
+    source = os.path.join(folder, "failing_read.c")
+    shim = os.path.join(folder, "failing_read.so")
+    write_bytes(source, FAILING_READ.encode())
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", shim, source, "-ldl"], check=True, timeout=120)
+    make_setup(folder, sample_payload(), "unreadable.exe")
+    # The sanitizers' runtime would rather come first; the failing read must.
+    env = dict(os.environ, LD_PRELOAD=shim, ASAN_OPTIONS="verify_asan_link_order=0")
+    for args in (["list", "unreadable.exe", "--json"], ["list", "unreadable.exe"]):
+        done = subprocess.run([TOOL] + args, cwd=folder, capture_output=True, timeout=120, env=env)
+        check_equal(done.returncode, 1, "%s: exit status (%r)" % (args, done.stderr))
+        if "--json" in args:
+            walk = json.loads(done.stdout.decode())["walk"]
+            check_equal(walk["end"], "unreadable", "the walk's end")
+            text = walk["text"]
+        else:
+            text = done.stdout.decode().splitlines()[-1]
+        check("could not be read" in text, "%s: %r" % (args, text))
+
+
 def test_list_json_tells_every_walk_end(folder):
     payload = sample_payload()
     cases = [
