@@ -101,7 +101,7 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
     if (spelt != 0 || strlen(extraction->folder) + strlen(onDisk) >= FOLDER_SIZE)
         return ReportFailure(extraction, shown, "the path would be longer than 255 bytes");
     // Fits: the length was checked just above.
-    char target[FOLDER_SIZE + RECORD_NAME_SIZE];
+    char target[FOLDER_SIZE + SHOWN_NAME_SIZE];
     snprintf(target, sizeof target, "%s%s", extraction->folder, onDisk);
     struct stat status;
     if (!extraction->force && lstat(target, &status) == 0 && !WroteEarlier(extraction, onDisk)) {
