@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-
 static const char TEMP_PREFIX[] = "packwright-";
 static const char TEMP_SUFFIX[] = ".tmp";
 enum { TEMP_ATTEMPTS = 1000 };

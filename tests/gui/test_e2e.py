@@ -1,6 +1,6 @@
-#!/usr/bin/env python3
 """test_e2e.py: runs the real packwright.exe under Wine as a person would, through
-tests/support/harness.py and driver.exe, and checks what it shows, its exit codes and the setups it writes.
+tests/support/harness.py and driver.exe, and checks what it shows, its exit codes and the
+setups it writes.
 Setups are parsed here byte by byte, independently of the program's own reader.
 
     python3 -m tests.gui.test_e2e --build build/windows [--screenshots DIR] [-k WORD]
