@@ -125,11 +125,6 @@
       palm.records + (palm.resource ? ' resources' : ' records');
   }
 
-  function checksumWords(checksum) {
-    if (checksum === true) return 'CRC-32';
-    if (checksum === false || checksum === undefined) return 'none';
-    return String(checksum);
-  }
 
   function showTexts(texts) {
     var box = $('texts');
@@ -145,7 +140,8 @@
     });
   }
 
-  function showRecords(listing) {
+  // `checksums`: each record's checksum in words, in the records' order.
+  function showRecords(listing, checksums) {
     var body = $('records').tBodies[0];
     body.textContent = '';
     // Files are saved by name, as the installer writes them: of several of one name, the
@@ -154,14 +150,14 @@
     listing.records.forEach(function (record) {
       if (record.type_name === 'file') lastOfName[record.name] = record.index;
     });
-    listing.records.forEach(function (record) {
+    listing.records.forEach(function (record, position) {
       var row = element('tr');
       row.appendChild(element('td', String(record.index)));
       row.appendChild(element('td', record.type_name));
       row.appendChild(element('td', shownName(record.name), 'name'));
       row.appendChild(element('td', formatSize(record.length), 'size'));
       row.appendChild(element('td', palmWords(record)));
-      row.appendChild(element('td', checksumWords(record.checksum)));
+      row.appendChild(element('td', checksums[position] || ''));
       var cell = element('td');
       if (record.type_name === 'file' && lastOfName[record.name] !== record.index) {
         cell.textContent = 'replaced by record ' + lastOfName[record.name];
@@ -211,7 +207,7 @@
     addFact(facts, 'How the records end', listing.walk.text);
     showLines($('verify-output'), result.verify.lines, verdict);
     showTexts(result.texts);
-    showRecords(listing);
+    showRecords(listing, result.checksums || []);
     $('extract-output').hidden = true;
     $('add-output').hidden = true;
     $('save-all').disabled = !listing.records.some(function (r) { return r.type_name === 'file'; });

@@ -202,6 +202,7 @@ def test_open_real_setup_shows_what_the_tool_shows(run):
         ["2", "information", "", "24 bytes"],
         ["3", "file", "hello-v1.prc", "859 bytes"],
         ["4", "file", "ToDoDB.pdb", "846 bytes"]], "records")
+    check_equal([r[5] for r in rows], ["ok"] * 4, "checksums")
     check_equal(rows[2][4], '"Hello, World", type appl, creator WRLD, 5 resources', "Palm database of hello-v1.prc")
     check_equal(rows[3][4], '"ToDoDB", type DATA, creator todo, 10 records', "Palm database of ToDoDB.pdb")
     check_equal(run.output_lines("verify-output"), run.native(os.path.dirname(setup), "verify", "setup.exe")[1],
@@ -277,6 +278,9 @@ def test_damaged_setups_show_the_tools_verdicts(run):
         if name == "flipped.exe":
             check(any("hello-v1.prc" in line and "CRC" in line for line in shown),
                   "no line blames hello-v1.prc's checksum: %r" % shown)
+        expected_checksums = {"cut.exe": ["ok", "ok", "ok", "cut short"], "tail.exe": ["ok"] * 4,
+                              "flipped.exe": ["ok", "ok", "bad", "ok"], "short.exe": []}[name]
+        check_equal([row[5] for row in run.rows()], expected_checksums, "checksums of %s" % name)
 
 
 def signer(run):
@@ -443,6 +447,7 @@ def test_hostile_names_are_shown_as_text(run):
     run.open_setup(path)
     row = run.rows()[0]
     check_equal(row[2], HOSTILE, "name cell")
+    check_equal(row[5], "none", "checksum of a record written without one")
     check(row[4].startswith('"' + HOSTILE[:31] + '"'), "Palm name cell %r" % row[4])
     check_equal(run.driver.execute_script("return document.querySelectorAll('img').length;"), 0, "images")
     try:
