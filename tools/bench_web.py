@@ -197,6 +197,7 @@ def spread_text(values):
 
 
 def run(options):
+    load = os.getloadavg()
     scratch = tempfile.mkdtemp(prefix="packwright-bench-web-")
     runs = 2 if options.smoke else options.runs
     large_size = 4 * MIB if options.smoke else 200 * MIB
@@ -241,20 +242,22 @@ def run(options):
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return {"runs": runs, "native": native_times, "page": page_times, "handover": handover_times,
-            "open": open_times, "open_peak": open_peak, "add_peak": add_peak, "large": large_bytes}
+            "open": open_times, "open_peak": open_peak, "add_peak": add_peak, "large": large_bytes, "load": load}
 
 
 def report(figures, options):
     size = figures["large"]
     ratio = statistics.median(figures["page"]) / statistics.median(figures["native"])
     open_median = statistics.median(figures["open"])
-    lines = ["Run of tools/bench.sh --web on %s, %d runs after one warm-up; %s, headless." % (
-        time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), figures["runs"], chromium_version()), "",
+    lines = ["Run of tools/bench.sh --web on %s, %d runs after one warm-up; %s, headless; "
+             "load average (1 min) before and after %.2f, %.2f on %d cores." % (
+                 time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), figures["runs"], chromium_version(),
+                 figures["load"][0], os.getloadavg()[0], os.cpu_count()), "",
         "| figure | median | min | max |", "|---|---|---|---|"]
     for title, key in (("native tool: `new` + `compile`, 100 files of 4–64 KiB", "native"),
                        ("page: click on \"Make setup.exe\" to the downloaded file's last byte", "page"),
                        ("page: click to the setup's bytes handed to the download", "handover"),
-                       ("page: pick of a %d MiB setup to its listing, verify included" % (size // MIB), "open")):
+                       ("page: pick of a %d MiB setup to its listing, verify and every checksum included" % (size // MIB), "open")):
         values = figures[key]
         lines.append("| %s | %s | %s | %s |" % ((title, median_text(values)) + spread_text(values)))
     lines += ["", "| goal | measured | met |", "|---|---|---|",
