@@ -140,8 +140,7 @@
     });
   }
 
-  // `checksums`: each record's checksum in words, in the records' order.
-  function showRecords(listing, checksums) {
+  function showRecords(listing) {
     var body = $('records').tBodies[0];
     body.textContent = '';
     // Files are saved by name, as the installer writes them: of several of one name, the
@@ -150,14 +149,14 @@
     listing.records.forEach(function (record) {
       if (record.type_name === 'file') lastOfName[record.name] = record.index;
     });
-    listing.records.forEach(function (record, position) {
+    listing.records.forEach(function (record) {
       var row = element('tr');
       row.appendChild(element('td', String(record.index)));
       row.appendChild(element('td', record.type_name));
       row.appendChild(element('td', shownName(record.name), 'name'));
       row.appendChild(element('td', formatSize(record.length), 'size'));
       row.appendChild(element('td', palmWords(record)));
-      row.appendChild(element('td', checksums[position] || ''));
+      row.appendChild(element('td', record.checksum));
       var cell = element('td');
       if (record.type_name === 'file' && lastOfName[record.name] !== record.index) {
         cell.textContent = 'replaced by record ' + lastOfName[record.name];
@@ -207,7 +206,7 @@
     addFact(facts, 'How the records end', listing.walk.text);
     showLines($('verify-output'), result.verify.lines, verdict);
     showTexts(result.texts);
-    showRecords(listing, result.checksums || []);
+    showRecords(listing);
     $('extract-output').hidden = true;
     $('add-output').hidden = true;
     $('save-all').disabled = !listing.records.some(function (r) { return r.type_name === 'file'; });

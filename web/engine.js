@@ -160,25 +160,15 @@ var PackwrightEngine = (function () {
     return status === 0 ? JSON.parse(stdoutText({ lines: lines })).texts : [];
   }
 
-  // Each record's checksum in words, in the walk's order.
-  function readChecksums(module, path) {
-    var lines = module.outputLines;
-    lines.length = 0;
-    var status = module.ccall('WebPrintChecksums', 'number', ['string'], [path]);
-    return status === 0 ? JSON.parse(stdoutText({ lines: lines })).checksums : [];
-  }
-
-  // What `list`, `verify`, the texts and the checksums say of the setup at `path`.
+  // What `list`, `verify` and the texts say of the setup at `path`.
   function describeSetup(module, path) {
     var lines = module.outputLines;
     var list = runCommand(module, lines, ['list', '--json', path]);
     var verify = runCommand(module, lines, ['verify', path]);
     var texts = readTexts(module, path);
-    var checksums = readChecksums(module, path);
     var listing = null;
     try { listing = JSON.parse(stdoutText(list)); } catch (e) { listing = null; }
-    return { listing: listing, listLines: list.lines, listStatus: list.status, verify: verify, texts: texts,
-             checksums: checksums };
+    return { listing: listing, listLines: list.lines, listStatus: list.status, verify: verify, texts: texts };
   }
 
   // Extracts the named files (all when `names` is empty) with the tool's `extract`.

@@ -1,6 +1,6 @@
 /* web_entry.cpp: what the page asks of the core beyond the native tool's commands, which it
-   runs as they are (main.cpp): the texts of a setup, each record's checksum, the builder's
-   "Add File", and whether a typed text would read as a command file's text. Output goes to standard output, one
+   runs as they are (main.cpp): the texts of a setup, the builder's "Add File", and whether
+   a typed text would read as a command file's text. Output goes to standard output, one
    entry a line, as the tool prints; engine.js collects it. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,7 +9,6 @@
 #include "builder/builder_button.h"
 #include "builder/command_file.h"
 #include "cli/cli.h"
-#include "payload/record_check.h"
 #include "payload/record_text.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
@@ -17,7 +16,6 @@
 
 extern "C" {
 int WebPrintTexts(const char *setupPath);
-int WebPrintChecksums(const char *setupPath);
 int WebAddFile(const char *setupPath, const char *filePath);
 int WebFindKeywordLine(const char *text);
 }
@@ -68,42 +66,6 @@ int WebPrintTexts(const char *setupPath)
     printf("{\"texts\": [");
     long long walkEnd;
     VisitPayload(&setup.payload, PrintText, &listing, &walkEnd);
-    printf("]}\n");
-    fflush(stdout);
-    CloseSetup(&setup);
-    return 0;
-}
-
-struct ChecksumListing {
-    const SetupPayload *payload;
-    int records;
-};
-
-// The words for one record's checksum: "ok" or "bad" for a record that carries one, "none"
-// for one that does not; "cut short" or "unreadable" when the data is not all there to check.
-static int PrintChecksum(void *context, long long offset, const SetupRecordHeader *header)
-{
-    ChecksumListing *listing = (ChecksumListing *)context;
-    int data = CheckRecordData(listing->payload, offset, header);
-    const char *words = data == RECORD_DATA_PAST_END ? "cut short"
-                        : data == RECORD_DATA_UNREADABLE ? "unreadable"
-                        : !HasChecksum(header) ? "none"
-                        : data == RECORD_DATA_MISMATCH ? "bad" : "ok";
-    printf("%s\"%s\"", listing->records++ ? ", " : "", words);
-    return 0;
-}
-
-// Prints {"checksums": [...]}, one entry per record in the walk's order. 0, or -1 when the
-// setup cannot be read.
-int WebPrintChecksums(const char *setupPath)
-{
-    OpenedSetup setup;
-    if (OpenSetup(setupPath, &setup) != 0)
-        return -1;
-    ChecksumListing listing = { &setup.payload, 0 };
-    printf("{\"checksums\": [");
-    long long walkEnd;
-    VisitPayload(&setup.payload, PrintChecksum, &listing, &walkEnd);
     printf("]}\n");
     fflush(stdout);
     CloseSetup(&setup);

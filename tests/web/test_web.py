@@ -278,7 +278,7 @@ def test_damaged_setups_show_the_tools_verdicts(run):
         if name == "flipped.exe":
             check(any("hello-v1.prc" in line and "CRC" in line for line in shown),
                   "no line blames hello-v1.prc's checksum: %r" % shown)
-        expected_checksums = {"cut.exe": ["ok", "ok", "ok", "cut short"], "tail.exe": ["ok"] * 4,
+        expected_checksums = {"cut.exe": ["ok", "ok", "ok", "bad"], "tail.exe": ["ok"] * 4,
                               "flipped.exe": ["ok", "ok", "bad", "ok"], "short.exe": []}[name]
         check_equal([row[5] for row in run.rows()], expected_checksums, "checksums of %s" % name)
 
