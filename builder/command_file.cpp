@@ -2,8 +2,10 @@
    into records appended to a setup. The record bytes are record_writer.cpp's business. */
 #include "builder/command_file.h"
 
+#include <stdlib.h>
 #include <string.h>
 
+#include "payload/branding.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
 #include "text/tokens.h"
@@ -15,11 +17,24 @@ struct KeywordRow {
 
 static const KeywordRow keywordTable[] = {
     { "~LICENSE", 1 }, { "~INFORMATION", 2 }, { "~AGREE", 3 }, { "~ADD", 4 },
+    { "~BANNER", 5 }, { "~NOTICE", 6 },
 };
 
 enum { KEYWORD_TOKEN_SIZE = 100, CTRL_Z = 26 };
-enum { SECTION_LICENSE = 1, SECTION_INFORMATION = 2, SECTION_AGREE = 3, SECTION_ADD = 4 };
+enum {
+    SECTION_LICENSE = 1,
+    SECTION_INFORMATION = 2,
+    SECTION_AGREE = 3,
+    SECTION_ADD = 4,
+    SECTION_BANNER = 5,
+    SECTION_NOTICE = 6
+};
 
+// The ~BANNER and ~NOTICE sections of a command file, written as one record at its end.
+struct BrandingDraft {
+    Branding branding;
+    int refused;  // a banner was refused: no record is written
+};
 struct SectionText {
     char text[SECTION_TEXT_SIZE];
     int used;
@@ -225,6 +240,101 @@ static int CompileFileSection(Compilation *compilation, char *line, FILE *comman
     return current;
 }
 
+static void LogBannerRefused(const char *path)
+{
+    static const char refused[] = " is not a bitmap of 325 x 51 pixels in 24-bit colour.";
+    char entry[COMMAND_LINE_SIZE + sizeof refused];
+    strcpy(entry, "Banner refused: ");
+    strcat(entry, path);
+    strcat(entry, refused);
+    LogMessage(entry);
+}
+
+// "~BANNER picture.bmp": the bitmap named on the keyword line is read now; the section's
+// other lines are ignored. A later ~BANNER replaces it.
+static int CompileBannerSection(char *line, FILE *commandFile, BrandingDraft *draft)
+{
+    int pos = 0;
+    pos += NextToken(line, &pos);
+    int length = NextToken(line, &pos);
+    line[pos + length] = '\0';
+    const char *path = line + pos;
+    Branding *branding = &draft->branding;
+    if (!branding->banner)
+        branding->banner = (unsigned char *)malloc(BANNER_PIXELS_SIZE);
+    int read = length == 0 || !branding->banner ? -1 : ReadBannerBitmap(path, branding->banner);
+    if (length == 0)
+        LogMessage("~BANNER needs the name of a bitmap file on its line.");
+    else if (read == -1)
+        LogOpenFailure(path);
+    else if (read == -2)
+        LogBannerRefused(path);
+    if (read == 0)
+        branding->parts |= BRANDING_BANNER;
+    else
+        draft->refused = 1;
+    return SkipSection(line, commandFile);
+}
+
+// ~NOTICE: its first two lines, without their line feeds, are the notice line and the web
+// line (cut to 255 characters); further lines are ignored.
+static int CompileNoticeSection(char *line, FILE *commandFile, Branding *branding)
+{
+    char *const lines[] = { branding->notice, branding->web };
+    memset(branding->notice, 0, sizeof branding->notice);
+    memset(branding->web, 0, sizeof branding->web);
+    branding->parts |= BRANDING_LINES;
+    int taken = 0;
+    int current;
+    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
+        if (taken < 2) {
+            size_t length = strcspn(line, "\n");
+            memcpy(lines[taken], line, length < BRANDING_LINE_SIZE ? length : BRANDING_LINE_SIZE - 1);
+        }
+        ++taken;
+    }
+    return current;
+}
+
+// Writes the command file's banner and lines as the setup's one REC_BRANDING record.
+static void WriteBranding(Compilation *compilation, const BrandingDraft *draft)
+{
+    if (draft->refused) {
+        ++compilation->failed;
+        return;
+    }
+    const char *setupPath = compilation->setupPath;
+    SetupAppend append;
+    if (BeginAppend(setupPath, &append) != 0) {
+        ReportSetup(compilation, &append);
+        ++compilation->failed;
+        return;
+    }
+    SetupPayload payload;
+    // The installer shows the first one: a second could never be seen. A check writes to
+    // no file and has none to look in.
+    if (append.file && OpenPayload(append.file, &payload) == 0 && HasBrandingRecord(&payload)) {
+        FinishAppend(&append, 0);
+        LogMessage("The setup has a banner and lines already; a setup holds one set.");
+        ++compilation->failed;
+        return;
+    }
+    // The walk moved the file on; the record goes where the append left off.
+    int outcome = append.file && HostSeek(append.file, append.recordsEnd) != 0
+                      ? -1 : AppendBrandingRecord(&append, &draft->branding);
+    const CompileReport *report = compilation->report;
+    if (report && report->text)
+        report->text(report->context, REC_BRANDING, (int)(append.recordsEnd - append.recordsStart) - RECORD_HEADER_SIZE,
+                     outcome, &append);
+    if (FinishAppend(&append, outcome == 0) != 0) {
+        if (outcome == 0)
+            ReportSetup(compilation, &append);
+        if (setupPath)
+            LogOpenFailure(setupPath);
+        ++compilation->failed;
+    }
+}
+
 int CompileCommandFile(const char *setupPath, const char *commandPath)
 {
     int failedRecords;
@@ -246,18 +356,27 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
         return -1;
     Compilation compilation = { setupPath, report, 0 };
     static char line[COMMAND_LINE_SIZE];
+    static BrandingDraft draft;
+    memset(&draft, 0, sizeof draft);
     int current = ReadCommandLine(line, commandFile);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
             current = CompileTextSection(&compilation, current, line, commandFile);
         else if (current == SECTION_ADD)
             current = CompileFileSection(&compilation, line, commandFile);
+        else if (current == SECTION_BANNER)
+            current = CompileBannerSection(line, commandFile, &draft);
+        else if (current == SECTION_NOTICE)
+            current = CompileNoticeSection(line, commandFile, &draft.branding);
         else
             current = ReadCommandLine(line, commandFile);
     }
     // A folder opens as a file on some systems and only its reads fail.
     int unread = ferror(commandFile);
     fclose(commandFile);
+    if (draft.branding.parts != 0 || draft.refused)
+        WriteBranding(&compilation, &draft);
+    FreeBranding(&draft.branding);
     *failedRecords = compilation.failed;
     return unread ? -1 : 0;
 }

@@ -7,7 +7,8 @@
 enum { COMMAND_END = -2, COMMAND_TEXT = -1 };
 enum { COMMAND_LINE_SIZE = 512, SECTION_TEXT_SIZE = 5000 };
 
-// 1 to 4 for "~LICENSE", "~INFORMATION", "~AGREE", "~ADD"; -1 for anything else.
+// 1 to 6 for "~LICENSE", "~INFORMATION", "~AGREE", "~ADD", "~BANNER", "~NOTICE"; -1 for
+// anything else.
 int LookupKeyword(const char *token);
 
 // Reads one line (at most 511 characters) into line (512 bytes). COMMAND_END when nothing
@@ -37,7 +38,8 @@ struct CompileReport {
     // The setup could not be opened, or could not be closed with a section's records,
     // none of which then stands.
     void (*setup)(void *context, const SetupAppend *append);
-    // A ~LICENSE or ~INFORMATION section's record: 0 appended, -1 not.
+    // A ~LICENSE or ~INFORMATION section's record, or the banner and lines (REC_BRANDING):
+    // 0 appended, -1 not.
     void (*text)(void *context, int type, int length, int outcome, const SetupAppend *append);
     // A file an ~ADD line names: AddFileRecord's outcome.
     void (*file)(void *context, const char *filePath, int outcome, const SetupAppend *append);

@@ -109,7 +109,7 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
         snprintf(reason, sizeof reason, "%s exists; --force replaces it", target);
         return ReportFailure(extraction, shown, reason);
     }
-    int installed = InstallFileRecord(extraction->payload, offset, header, extraction->folder, onDisk);
+    int installed = InstallFileRecord(extraction->payload, offset, header, extraction->folder, onDisk, NULL);
     if (installed == -2) {
         char reason[sizeof target + ERROR_TEXT_SIZE + 20];
         char systemText[ERROR_TEXT_SIZE];

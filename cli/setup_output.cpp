@@ -167,8 +167,8 @@ void DescribePalmDatabase(const PalmDatabaseInfo *info, char *words, int wordsSi
 
 void DescribeRecordType(int type, char *words)
 {
-    static const char *const typeWords[] = { NULL, "licence", "information", "agree", "file" };
-    if (type >= REC_LICENSE && type <= REC_FILE)
+    static const char *const typeWords[] = { NULL, "licence", "information", "agree", "file", "branding" };
+    if (type >= REC_LICENSE && type <= REC_BRANDING)
         strcpy(words, typeWords[type]);
     else
         snprintf(words, TYPE_WORDS_SIZE, "type %d", type);

@@ -113,7 +113,7 @@ static void DescribeAppendFailure(const SetupAppend *append, char *text)
 
 static const char *TextWords(int type)
 {
-    return type == REC_LICENSE ? "licence" : "information text";
+    return type == REC_LICENSE ? "licence" : type == REC_BRANDING ? "banner and lines" : "information text";
 }
 
 // One line on standard error for a record the compile could not append; 1 when it failed.

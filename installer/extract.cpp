@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "installer/copy_progress.h"
 #include "installer/install_file.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
@@ -26,9 +27,9 @@ void LogOutcome(const char *prefix, const char *name, const char *suffix)
 
 // Installs one picked file record and logs its outcome. 0 when installed, else -1.
 static int InstallFile(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                       const char *installFolder)
+                       const char *installFolder, const CopyWatch *watch)
 {
-    if (InstallFileRecord(payload, offset, header, installFolder, header->name) == 0) {
+    if (InstallFileRecord(payload, offset, header, installFolder, header->name, watch) == 0) {
         LogOutcome("", header->name, " (installed)");
         return 0;
     }
@@ -48,13 +49,30 @@ static int ShowInformation(const SetupPayload *payload, long long offset, const 
     return interrupted;
 }
 
+// The bytes of the picked files, which the window's bar runs up to.
+static int PickedBytes(const FileList *files, int count)
+{
+    int total = 0;
+    for (int i = 0; i < count; ++i)
+        if (files->entries[i].selected == 1)
+            total += files->entries[i].length;
+    return total;
+}
+
+static void NoteCopied(void *context, int bytes)
+{
+    NoteCopyProgress((CopyProgress *)context, bytes, HostTicks());
+}
+
 struct Extraction {
     const SetupPayload *payload;
     const char *installFolder;
     const FileList *files;
     int count;
     ShowTextCall showText;
-    int ordinal;   // of the next REC_FILE record, which pairs it with its list entry
+    CopyProgress *copy;   // the window's pacing
+    CopyWatch watch;      // tells `copy` of each block written
+    int ordinal;          // of the next REC_FILE record, which pairs it with its list entry
     int result;
 };
 
@@ -63,29 +81,33 @@ struct Extraction {
 static int ExtractRecord(void *context, long long offset, const SetupRecordHeader *header)
 {
     Extraction *extraction = (Extraction *)context;
-    if (header->type == REC_INFORMATION && ShowInformation(extraction->payload, offset, header, extraction->showText)) {
-        LogMessage("Installation interrupted");
-        return 1;
+    if (header->type == REC_INFORMATION) {
+        int interrupted = ShowInformation(extraction->payload, offset, header, extraction->showText);
+        ResumeCopyProgress(extraction->copy, HostTicks());
+        if (interrupted) {
+            LogMessage("Installation interrupted");
+            return 1;
+        }
     }
     if (header->type == REC_FILE) {
         int ordinal = extraction->ordinal++;
-        if (ordinal < extraction->count && extraction->files->entries[ordinal].selected == 1)
-            extraction->result |= InstallFile(extraction->payload, offset, header, extraction->installFolder);
+        if (ordinal < extraction->count && extraction->files->entries[ordinal].selected == 1) {
+            extraction->copy->name = header->name;
+            NoteCopied(extraction->copy, 0);
+            extraction->result |= InstallFile(extraction->payload, offset, header, extraction->installFolder,
+                                              &extraction->watch);
+        }
     }
     return 0;
 }
 
-int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
-                   ShowTextCall showText)
+// The walk itself, with the window's pacing in `copy`; ExtractPayload's result.
+static int ExtractRecords(const SetupPayload *payload, const char *installFolder, const FileList *files,
+                          int count, ShowTextCall showText, CopyProgress *copy)
 {
-    SetupPayload payload;
-    if (OpenPayload(setup, &payload) != 0) {
-        LogMessage("Error in setup file.");
-        return -1;
-    }
-    Extraction extraction = { &payload, installFolder, files, count, showText, 0, 0 };
+    Extraction extraction = { payload, installFolder, files, count, showText, copy, { NoteCopied, copy }, 0, 0 };
     long long walkEnd;
-    if (VisitPayload(&payload, ExtractRecord, &extraction, &walkEnd) == WALK_STOPPED)
+    if (VisitPayload(payload, ExtractRecord, &extraction, &walkEnd) == WALK_STOPPED)
         return -1;
     // A header the scan read but this walk could not leaves picked files behind it unwritten.
     for (int ordinal = extraction.ordinal; ordinal < count; ++ordinal)
@@ -94,4 +116,19 @@ int ExtractPayload(HostFile setup, const char *installFolder, const FileList *fi
             extraction.result = -1;
         }
     return extraction.result;
+}
+
+int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
+                   ShowTextCall showText, int progress)
+{
+    SetupPayload payload;
+    if (OpenPayload(setup, &payload) != 0) {
+        LogMessage("Error in setup file.");
+        return -1;
+    }
+    CopyProgress copy;
+    StartCopyProgress(&copy, progress == EXTRACT_SHOW_PROGRESS, PickedBytes(files, count), HostTicks());
+    int result = ExtractRecords(&payload, installFolder, files, count, showText, &copy);
+    EndCopyProgress(&copy);
+    return result;
 }

@@ -13,11 +13,16 @@ typedef int (*ShowTextCall)(const char *text, int mode);
 // Logs `prefix` + name + `suffix` as one entry of the message log, cut to 299 characters.
 void LogOutcome(const char *prefix, const char *name, const char *suffix);
 
+// Whether an extraction may show its window while a long copy runs (ui/dialogs.h's
+// ShowCopyProgress); a run that must show no window passes EXTRACT_NO_PROGRESS.
+enum ExtractProgress { EXTRACT_NO_PROGRESS = 0, EXTRACT_SHOW_PROGRESS = 1 };
+
 // Walks the payload of the open setup; `installFolder` ends with a separator. Information
 // texts go to showText. The outcome of each file goes to the message log ("Error in setup
 // file." when `setup` is null). 0 when every picked file was installed; -1 when one was
-// not, the setup could not be read, or the user stopped the walk.
+// not, the setup could not be read, or the user stopped the walk. The window, if it
+// showed, is closed again before the call returns.
 int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
-                   ShowTextCall showText);
+                   ShowTextCall showText, int progress);
 
 #endif

@@ -14,7 +14,7 @@ enum { TARGET_PATH_SIZE = 256 };
 // recorded; -1 when the record is damaged (cut short, or its CRC-32 does not hold) or a read
 // failed; -2 when a write failed.
 static int WriteCheckedData(const SetupPayload *payload, long long offset,
-                            const SetupRecordHeader *header, HostFile temp)
+                            const SetupRecordHeader *header, HostFile temp, const CopyWatch *watch)
 {
     long long dataStart = offset + RECORD_HEADER_SIZE;
     // Data running into a certificate table, or past the end, is not the file's.
@@ -23,7 +23,7 @@ static int WriteCheckedData(const SetupPayload *payload, long long offset,
         return -1;
     uint32_t crc;
     int checked = StartRecordChecksum(header, &crc);
-    int copied = CopyBytes(payload->file, temp, header->length, &crc);
+    int copied = CopyBytes(payload->file, temp, header->length, &crc, watch);
     if (copied != 0)
         return copied;
     if (checked && crc != header->checksum)
@@ -32,7 +32,7 @@ static int WriteCheckedData(const SetupPayload *payload, long long offset,
 }
 
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                      const char *folder, const char *name)
+                      const char *folder, const char *name, const CopyWatch *watch)
 {
     char target[TARGET_PATH_SIZE];
     size_t folderLength = strlen(folder);
@@ -45,7 +45,7 @@ int InstallFileRecord(const SetupPayload *payload, long long offset, const Setup
     HostFile temp = CreateTempBeside(target, tempPath);
     if (!temp)
         return -2;
-    int written = WriteCheckedData(payload, offset, header, temp);
+    int written = WriteCheckedData(payload, offset, header, temp, watch);
     if (CommitTemp(temp, tempPath, target, written == 0) != 0)
         return written != 0 ? written : -2;
     return 0;

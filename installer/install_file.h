@@ -3,6 +3,7 @@
 #ifndef PACKWRIGHT_INSTALL_FILE_H
 #define PACKWRIGHT_INSTALL_FILE_H
 
+#include "payload/byte_copy.h"
 #include "payload/scan.h"
 
 // Writes the data of the REC_FILE record whose header, already read as stored, is at
@@ -12,7 +13,8 @@
 // CRC-32 are right does that file replace the target. 0 when installed; when not, a file
 // that was already there keeps its bytes, and the result is -1 when the name is refused or
 // the record is damaged, -2 when the file could not be written (HostLastError says why).
+// `watch`, when not null, is told of each block written.
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                      const char *folder, const char *name);
+                      const char *folder, const char *name, const CopyWatch *watch);
 
 #endif

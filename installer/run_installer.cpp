@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "installer/palm_users.h"
+#include "payload/branding.h"
 #include "payload/file_replace.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
@@ -50,8 +51,9 @@ static int Extract(const InstallerAnswers *answers, HostFile setup, const FileLi
                    const char *folder)
 {
     RemoveStaleTemps(folder);
-    return ExtractPayload(setup, folder, files, count, answers->showText) == 0 ? INSTALL_DONE
-                                                                              : INSTALL_INCOMPLETE;
+    return ExtractPayload(setup, folder, files, count, answers->showText, answers->progress) == 0
+               ? INSTALL_DONE
+               : INSTALL_INCOMPLETE;
 }
 
 // The steps after the file choice, once Palm Desktop has been found.
@@ -118,9 +120,25 @@ int InstallSetup(const InstallerAnswers *answers)
     return outcome;
 }
 
+// The author's banner and lines, when the setup carries them, in every dialog from here on.
+static void ShowBranding(void)
+{
+    HostFile setup = HostOpenOwnFile();
+    SetupPayload payload;
+    Branding branding;
+    if (OpenPayload(setup, &payload) == 0 && LoadBranding(&payload, &branding) == 0) {
+        UseBranding(branding.parts & BRANDING_LINES ? branding.notice : NULL, branding.web, branding.banner);
+        FreeBranding(&branding);
+    }
+    if (setup)
+        HostClose(setup);
+}
+
 int RunInstaller(void)
 {
-    static const InstallerAnswers dialogs = { ShowMessageDialog, ChooseFiles, RunUsersDialog, NULL };
+    static const InstallerAnswers dialogs = { ShowMessageDialog, ChooseFiles, RunUsersDialog, NULL,
+                                              EXTRACT_SHOW_PROGRESS };
+    ShowBranding();
     int outcome = InstallSetup(&dialogs);
     if (outcome == INSTALL_NO_PALM_DESKTOP)
         ShowMessageBox(NULL, PALM_DESKTOP_NOT_FOUND, 0);

@@ -20,6 +20,9 @@ struct InstallerAnswers {
     // The folder to write the files into in place of a Palm Desktop user's, ending with a
     // separator; null to find Palm Desktop and ask for a user.
     const char *folder;
+    // EXTRACT_SHOW_PROGRESS when a long copy may show its window; a run that shows no window
+    // gives EXTRACT_NO_PROGRESS.
+    int progress;
 };
 
 // Where the steps ended. Only the first two reached the user's folder, and only they end an

@@ -203,7 +203,7 @@ static int InstallWithSwitches(const char *folder)
         LogOutcome(g_switches.fault, g_switches.faultWord, "");
         return SILENT_WRONG_SWITCH;
     }
-    InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder };
+    InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_NO_PROGRESS };
     return exitCodes[InstallSetup(&answers)];
 }
 

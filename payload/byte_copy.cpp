@@ -12,7 +12,7 @@
 // alignment: glibc's puts a block this large exactly 16 bytes into a page.
 enum { BLOCK_ALIGNMENT = 4096 };
 
-int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc)
+int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc, const CopyWatch *watch)
 {
     // One block for the whole run; its size bounds the memory a copy of any length takes.
     char *allocation = (char *)malloc(COPY_BLOCK_SIZE + BLOCK_ALIGNMENT);
@@ -29,6 +29,8 @@ int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc)
             result = -2;
         else
             *crc = Crc32Update(*crc, block, (size_t)want);
+        if (watch && result == 0)
+            watch->copied(watch->context, want);
         length -= want;
     }
     free(allocation);

@@ -10,9 +10,15 @@
 
 enum { COPY_BLOCK_SIZE = 256 * 1024 };
 
+// Told after each block a copy has written, with the block's size in bytes.
+struct CopyWatch {
+    void (*copied)(void *context, int bytes);
+    void *context;
+};
+
 // Copies exactly `length` bytes from the current position of `from` to that of `to` and
-// extends *crc over them; a null `to` only reads them. 0; -1 when the data ends early or a
-// read fails; -2 on a failed write.
-int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc);
+// extends *crc over them; a null `to` only reads them. `watch`, when not null, is told of
+// each block. 0; -1 when the data ends early or a read fails; -2 on a failed write.
+int CopyBytes(HostFile from, HostFile to, long long length, uint32_t *crc, const CopyWatch *watch);
 
 #endif

@@ -204,7 +204,7 @@ static int WriteFileRecord(SetupAppend *append, HostFile input, SetupRecordHeade
     if (setup && HostWrite(setup, header, sizeof *header) != 0)
         return Fail(append, APPEND_SYSTEM, -2);
     uint32_t crc = Crc32Update(0, header, CHECKED_HEADER_SIZE);
-    int copied = CopyBytes(input, setup, length, &crc);
+    int copied = CopyBytes(input, setup, length, &crc, NULL);
     if (copied != 0)
         return Fail(append, APPEND_SYSTEM, copied);
     header->checksum = crc;

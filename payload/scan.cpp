@@ -121,6 +121,7 @@ static int ScanRecord(void *context, long long offset, const SetupRecordHeader *
         *scan->licenceOffset = offset;
     } else if (header->type == REC_FILE && *scan->count < scan->max) {
         memcpy(scan->files->entries[*scan->count].name, header->name, RECORD_NAME_SIZE);
+        scan->files->entries[*scan->count].length = header->length;
         ++*scan->count;
     }
     return 0;

@@ -14,7 +14,8 @@ enum RecordType {
     REC_LICENSE = 1,      // text, the first one is shown before the file choice
     REC_INFORMATION = 2,  // text, shown at its place during extraction
     REC_AGREE = 3,        // keyword only; never written, passed over by readers
-    REC_FILE = 4          // a file's bytes, verbatim
+    REC_FILE = 4,         // a file's bytes, verbatim
+    REC_BRANDING = 5      // the author's banner and lines; the first one counts (below)
 };
 
 enum { RECORD_NAME_SIZE = 256, RECORD_HEADER_SIZE = 272 };
@@ -38,11 +39,28 @@ static const char DATA_CHECKSUM_MARK[4] = { 'C', 'R', 'C', '1' };
 enum { CHECKED_HEADER_SIZE = 264 };
 static_assert(sizeof(SetupRecordHeader) == RECORD_HEADER_SIZE, "header is 272 bytes on disk");
 
+// REC_BRANDING data: at 0 the parts it holds (BRANDING_*, 32 bits), at 4 the notice line
+// (control 1007) and at 4 + BRANDING_LINE_SIZE the web line (1008), each NUL-terminated and
+// zero after; when it holds the banner, its pixels follow at BRANDING_LINES_END: 51 rows of
+// 325 pixels, bottom row first, each pixel blue, green, red, each row padded with zeros to
+// BANNER_ROW_SIZE bytes, as a bitmap file of 24 bits stores them. The length is exactly
+// BRANDING_LINES_END, or that and BANNER_PIXELS_SIZE with the banner.
+enum BrandingPart { BRANDING_LINES = 1, BRANDING_BANNER = 2 };
+enum {
+    BANNER_WIDTH = 325,
+    BANNER_HEIGHT = 51,
+    BANNER_ROW_SIZE = (BANNER_WIDTH * 3 + 3) / 4 * 4,
+    BANNER_PIXELS_SIZE = BANNER_ROW_SIZE * BANNER_HEIGHT,
+    BRANDING_LINE_SIZE = 256,
+    BRANDING_LINES_END = 4 + 2 * BRANDING_LINE_SIZE
+};
+
 enum { MAX_FILE_ENTRIES = 100, FILE_ENTRY_NAME_SIZE = 260 };
 
 struct FileEntry {
     char name[FILE_ENTRY_NAME_SIZE];  // copy of a REC_FILE header's name
     int32_t selected;                 // 1 when picked in the file choice
+    int32_t length;                   // the header's length: the bytes the file will take
 };
 
 // Room for MAX_FILE_ENTRIES rows; entry i is the i-th REC_FILE record of the payload.

@@ -96,7 +96,7 @@ int BeginUnsignedCopy(HostFile setup, const AppendPoint *point, const char *setu
     if (!copy->file)
         return -1;
     uint32_t crc = 0;
-    if (HostSeek(setup, 0) == 0 && CopyBytes(setup, copy->file, point->at, &crc) == 0 &&
+    if (HostSeek(setup, 0) == 0 && CopyBytes(setup, copy->file, point->at, &crc, NULL) == 0 &&
         (!point->clearEntry || ClearSignatureFields(copy->file, point->at, &point->signature) == 0))
         return 0;
     CommitTemp(copy->file, copy->path, setupPath, 0);

@@ -97,6 +97,10 @@ void HostErrorText(int error, char *text, int textSize);
 // Folders are passed over. 0; -1 when nothing matches or the folder cannot be read.
 int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context);
 
+// Milliseconds on a clock that only moves forward (it wraps after about 49 days, so compare
+// differences of two readings, never the readings themselves).
+unsigned HostTicks(void);
+
 }
 
 #endif

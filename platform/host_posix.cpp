@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/host.h"
@@ -258,4 +259,11 @@ int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *con
     }
     closedir(listing);
     return matched ? 0 : -1;
+}
+
+unsigned HostTicks(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (unsigned)((unsigned long long)now.tv_sec * 1000u + (unsigned long long)now.tv_nsec / 1000000u);
 }

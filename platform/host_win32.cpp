@@ -276,3 +276,8 @@ int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *con
     FindClose(search);
     return 0;
 }
+
+unsigned HostTicks(void)
+{
+    return GetTickCount();
+}

@@ -1,5 +1,6 @@
 /* dialog_furniture_win32.h: what the program's dialogs share on the Windows side:
-   the instance that holds the templates, placement, and the footer font. */
+   the instance that holds the templates, placement, the footer font and the author's
+   banner and lines. */
 #ifndef PACKWRIGHT_DIALOG_FURNITURE_WIN32_H
 #define PACKWRIGHT_DIALOG_FURNITURE_WIN32_H
 
@@ -14,8 +15,10 @@ void CentreInWorkArea(HWND window);
 // Moves the notice dialog's lone OK button to the middle, just above where it stood.
 void CentreOkButton(HWND dialog, HWND button);
 
-// The 11-pixel Swiss font of the maker's notice line. The caller deletes it.
-HFONT CreateFooterFont(void);
+// Sets up what the message and file-choice dialogs share below their templates: the
+// 11-pixel Swiss font of the notice line, which the caller deletes when the dialog closes,
+// and the setup author's banner and lines when UseBranding gave them.
+HFONT DressDialog(HWND dialog);
 
 // How the last message or file-choice dialog was closed: 0 OK, 1 cancel; 0 before any.
 // message_dialog_win32.cpp keeps the value; both dialogs store into it.

@@ -47,7 +47,25 @@ int RunUsersDialog(const UserNames *users);
 // confirmed, 0 when cancelled or failed.
 int AskFileName(WindowRef owner, int save, char *path);
 
+// From now on every message and file-choice dialog shows the setup author's lines in place
+// of the program's own when `notice` is not null (`notice` for control 1007, `web` for
+// 1008), and the author's banner when `banner` is not null (BANNER_PIXELS_SIZE bytes, laid
+// out as in a REC_BRANDING record). All of it is copied.
+void UseBranding(const char *notice, const char *web, const unsigned char *banner);
+
 // Message box captioned "Packwright" with an OK button; error icon when `error` is set.
 void ShowMessageBox(WindowRef owner, const char *text, int error);
+
+// The window of a long extraction, captioned "Packwright" and centred as the dialogs are:
+// made and shown on the first call, brought up to date on each, with `name`, the file being
+// written, and a bar of `done` bytes out of `total`. It has no buttons and takes no input.
+void ShowCopyProgress(const char *name, int done, int total);
+
+// Closes the extraction's window, when it is shown.
+void CloseCopyProgress(void);
+
+// Handles the messages waiting for the program's windows, so that the extraction's window
+// keeps answering while the copy holds the program's one thread.
+void HandlePendingMessages(void);
 
 #endif

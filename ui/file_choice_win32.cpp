@@ -35,8 +35,7 @@ static INT_PTR OnChoiceInit(HWND dialog, FileChoice *choice)
 {
     SetWindowLongPtrA(dialog, DWLP_USER, (LONG_PTR)choice);
     ShowWindow(dialog, SW_HIDE);
-    choice->footerFont = CreateFooterFont();
-    SendDlgItemMessageA(dialog, IDC_NOTICE_LINE, WM_SETFONT, (WPARAM)choice->footerFont, TRUE);
+    choice->footerFont = DressDialog(dialog);
     // The list is unsorted, so item i stays entry i of the FileList. A name is shown with
     // its control codes as '?'; the entry keeps the name the file is installed under.
     for (int i = 0; i < choice->count; i++) {

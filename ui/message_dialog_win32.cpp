@@ -84,9 +84,7 @@ static INT_PTR OnMessageInit(HWND dialog)
 {
     // Hidden while it is rearranged and moved, so that nothing flickers at the template's place.
     ShowWindow(dialog, SW_HIDE);
-    g_messageDialog.footerFont = CreateFooterFont();
-    SendDlgItemMessageA(dialog, IDC_NOTICE_LINE, WM_SETFONT,
-                        (WPARAM)g_messageDialog.footerFont, TRUE);
+    g_messageDialog.footerFont = DressDialog(dialog);
     ArrangeButtons(dialog, g_messageDialog.mode);
     CentreInWorkArea(dialog);
     SetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, g_messageDialog.text);

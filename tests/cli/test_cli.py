@@ -299,6 +299,33 @@ def test_compile_warns_about_a_file_that_is_no_palm_database(folder):
                      b"the database name has no NUL within its 32 bytes\n", "the warning, for that file only")
 
 
+def test_compile_writes_the_authors_banner_and_lines_and_list_names_them(folder):
+    row = bytes((x * 3) & 255 for x in range(975)) + b"\0"  # 325 pixels and the row's padding
+    pixels = row * 51
+    bitmap = (b"BM" + struct.pack("<IiI", 54 + len(pixels), 0, 54)
+              + struct.pack("<iiiHHiiiiii", 40, 325, 51, 1, 24, 0, len(pixels), 0, 0, 0, 0) + pixels)
+    write_bytes(os.path.join(folder, "banner.bmp"), bitmap)
+    write_bytes(os.path.join(folder, "small.bmp"), bitmap[:18] + struct.pack("<i", 324) + bitmap[22:])
+    write_bytes(os.path.join(folder, "commands.txt"), b"~NOTICE\nby Ann\nann.example.org\n~BANNER banner.bmp\n")
+    write_bytes(os.path.join(folder, "bad.txt"), b"~BANNER small.bmp\n")
+    run(["new", "setup.exe"], folder)
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out), (0, b"Success : Command file processed\n"), "compile")
+    lines = [b"by Ann", b"ann.example.org"]
+    check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))),
+                [(5, b"", struct.pack("<i", 3) + b"".join(l.ljust(256, b"\0") for l in lines) + pixels)],
+                "the branding record")
+    code, out, err = run(["list", "setup.exe"], folder)
+    check_equal(out.decode().splitlines()[1].split(), ["1", "102400", "branding", str(4 + 512 + len(pixels)), "ok"],
+                "the branding line of list")
+    check_equal(json_list(folder, "setup.exe")["records"][0]["type_name"], "branding", "list --json")
+    run(["new", "other.exe"], folder)
+    code, out, err = run(["compile", "other.exe", "bad.txt"], folder)
+    check_equal((code, out), (1, b"Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.\n"
+                                 b"Success : Command file processed\n"), "a banner of the wrong size")
+    check_equal(parse_records(read_bytes(os.path.join(folder, "other.exe"))), [], "nothing written")
+
+
 # --- list and verify -------------------------------------------------------------------------
 
 def sample_payload():

@@ -13,7 +13,7 @@ void ResetFakeDialogs()
 
 int ShowMessageDialog(const char *text, int mode)
 {
-    g_fakeDialogs.shown.push_back({ text, mode });
+    g_fakeDialogs.shown.push_back({ text, mode, g_fakeDialogs.progressOpen });
     if (g_fakeDialogs.messageAnswers.empty())
         return 0;
     int answer = g_fakeDialogs.messageAnswers.front();
@@ -63,4 +63,32 @@ int AskFileName(WindowRef, int save, char *path)
 void ShowMessageBox(WindowRef, const char *text, int)
 {
     g_fakeDialogs.messageBoxes.push_back(text);
+}
+
+void ShowCopyProgress(const char *name, int done, int total)
+{
+    g_fakeDialogs.progress.push_back({ name, done, total });
+    g_fakeDialogs.progressOpen = true;
+}
+
+void CloseCopyProgress(void)
+{
+    ++g_fakeDialogs.progressCloses;
+    g_fakeDialogs.progressOpen = false;
+}
+
+void HandlePendingMessages(void)
+{
+    ++g_fakeDialogs.messagePumps;
+}
+
+void UseBranding(const char *notice, const char *web, const unsigned char *banner)
+{
+    if (notice) {
+        g_fakeDialogs.brandedLines = true;
+        g_fakeDialogs.brandNotice = notice;
+        g_fakeDialogs.brandWeb = web;
+    }
+    if (banner)
+        g_fakeDialogs.brandBanner.assign((const char *)banner, BANNER_PIXELS_SIZE);
 }

@@ -11,6 +11,14 @@
 struct FakeMessageDialog {
     std::string text;
     int mode;
+    bool withProgress;  // the extraction's window was open beside it
+};
+
+// One ShowCopyProgress call.
+struct FakeProgress {
+    std::string name;
+    int done;
+    int total;
 };
 
 struct FakeFileAnswer {
@@ -32,6 +40,13 @@ struct FakeDialogs {
     std::vector<std::string> fileInitialNames;  // buffer content when each dialog opened
     std::vector<int> fileSaveFlags;
     std::vector<std::string> messageBoxes;
+    std::vector<FakeProgress> progress;       // every ShowCopyProgress, in order
+    bool progressOpen = false;                // shown and not closed since
+    int progressCloses = 0;
+    int messagePumps = 0;                     // HandlePendingMessages calls
+    bool brandedLines = false;                // UseBranding gave lines
+    std::string brandNotice, brandWeb;
+    std::string brandBanner;                  // the banner's pixels; empty without
 };
 extern FakeDialogs g_fakeDialogs;
 void ResetFakeDialogs();
@@ -66,5 +81,9 @@ void FakeHostFailCall(int n, bool persist = false);
 // change, move, remove or make (HostOpenUpdate, HostCreateNew, HostReplaceFile's both,
 // HostRemoveFile, HostMakeFolder), so that a test can tell where anything was written.
 extern void (*g_fakeHostWriteWatcher)(const char *path);
+
+// Native host only: when not 0, each HostTicks call moves a fake clock on by this many
+// milliseconds, so that a copy seems to take as long as a test needs.
+extern unsigned g_fakeTickStep;
 
 #endif

@@ -7,8 +7,10 @@
 std::string g_fakeOwnPath;
 int g_fakeHostFailures;
 void (*g_fakeHostWriteWatcher)(const char *path);
+unsigned g_fakeTickStep;
 static int g_callsUntilFailure;
 static bool g_failuresPersist;
+static unsigned g_fakeTicks;
 
 void FakeHostFailCall(int n, bool persist)
 {
@@ -54,6 +56,7 @@ int __real_HostReplaceFile(const char *from, const char *to);
 int __real_HostMakeFolder(const char *path);
 int __real_HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context),
                           void *context);
+unsigned __real_HostTicks(void);
 
 int __wrap_HostOwnPath(char *path, int pathSize)
 {
@@ -160,6 +163,14 @@ int __wrap_HostMakeFolder(const char *path)
 {
     WatchWrite(path);
     return FailThisCall() ? -1 : __real_HostMakeFolder(path);
+}
+
+// The clock cannot fail, so it takes no part in the failure count.
+unsigned __wrap_HostTicks(void)
+{
+    if (g_fakeTickStep == 0)
+        return __real_HostTicks();
+    return g_fakeTicks += g_fakeTickStep;
 }
 
 }

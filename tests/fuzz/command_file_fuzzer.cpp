@@ -93,6 +93,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     for (const char *name : { "aux.pdb", "trail.", "q?.pdb", "a\\b.pdb", "x:y.pdb", "bell\x07.pdb" })
         AddFixedFile(files + "/" + name, "refused");
     Check(mkfifo((files + "/pipe.pdb").c_str(), 0600) == 0, "cannot make the pipe");
+    // A banner ~BANNER takes, and a bitmap one row short of one.
+    std::string bitmapHead = std::string("BM") + std::string(8, '\0') + std::string("\x36\0\0\0\x28\0\0\0\x45\x01\0\0\x33\0\0\0\x01\0\x18\0", 20) +
+                             std::string(24, '\0');
+    AddFixedFile(files + "/banner.bmp", bitmapHead + std::string(976 * 51, 'p'));
+    AddFixedFile(files + "/short.bmp", bitmapHead + std::string(976 * 50, 'p'));
     g_commandsPath = g_root + "/commands.txt";
 
     const std::string before = WrittenRecord("pre.pdb", "PRE");
@@ -137,11 +142,24 @@ static std::vector<Record> CheckSetup(const std::string &before, const std::stri
     return records;
 }
 
+// The branding record's lengths: the parts and two lines, and those and the banner's pixels.
+enum { BRANDING_LINES_BYTES = 4 + 2 * 256, BANNER_PIXEL_BYTES = 976 * 51 };
+
 static void CheckNewRecords(const std::vector<Record> &records, const std::string &after)
 {
     int files = 1;
     for (const Record &r : records) {
-        if (r.type == TYPE_FILE) {
+        if (r.type == TYPE_BRANDING) {
+            // One, after every other record, and never into a setup that has one.
+            Check(&r == &records.back(), "a branding record before another record");
+            Check(r.length == BRANDING_LINES_BYTES || r.length == BRANDING_LINES_BYTES + BANNER_PIXEL_BYTES,
+                  "branding record of " + std::to_string(r.length) + " bytes");
+            uint32_t parts;
+            memcpy(&parts, r.data.data(), sizeof parts);
+            Check(parts >= 1 && parts <= 3 && ((parts & 2) != 0) == (r.length > BRANDING_LINES_BYTES),
+                  "branding parts " + std::to_string(parts) + " against its length");
+            Check(r.data[4 + 255] == '\0' && r.data[4 + 256 + 255] == '\0', "a branding line without its NUL");
+        } else if (r.type == TYPE_FILE) {
             ++files;
             Check(IsPlainFileName(r.name.c_str()), "a file record no installer would write: " + r.name);
             auto known = g_known.find(r.name);
@@ -179,7 +197,7 @@ static void CheckLog(const std::vector<Record> &records, bool wasSigned)
 static int SectionCount(const std::string &commands)
 {
     int count = 0;
-    for (const char *keyword : { "~LICENSE", "~INFORMATION", "~ADD" })
+    for (const char *keyword : { "~LICENSE", "~INFORMATION", "~ADD", "~BANNER", "~NOTICE" })
         for (size_t at = commands.find(keyword); at != std::string::npos; at = commands.find(keyword, at + 1))
             ++count;
     return count;

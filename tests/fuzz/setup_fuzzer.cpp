@@ -9,6 +9,7 @@
 
 #include "installer/extract.h"
 #include "installer/run_installer.h"
+#include "payload/branding.h"
 #include "payload/scan.h"
 #include "text/message_log.h"
 #include "tests/fakes/fakes.h"
@@ -174,6 +175,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     Check(licenceOffset == (licence ? STUB_BYTES + licence->offset : -1), "licence found elsewhere");
 
+    // As the installer: the author's banner and lines come only from the first branding
+    // record, and only when it is whole and its parts agree with its length.
+    const Record *branded = nullptr;
+    for (const Record &r : records)
+        if (r.type == TYPE_BRANDING && !branded)
+            branded = &r;
+    SetupPayload opened;
+    Branding branding;
+    if (OpenPayload(setup, &opened) == 0 && LoadBranding(&opened, &branding) == 0) {
+        Check(branded && branded->Sound(), "branding taken from no whole record");
+        Check(((branding.parts & BRANDING_BANNER) != 0) == (branding.banner != nullptr), "banner against its part");
+        Check(branding.parts == (int)(unsigned char)branded->data[0] && branding.notice == branded->data.substr(4, strlen(branding.notice)),
+              "branding differs from its record");
+        FreeBranding(&branding);
+    }
+
     // As the installer: a licence that cannot be shown ends the run.
     std::string text;
     bool agreed = !licence || ShownText(payload, end, *licence, &text);
@@ -181,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(ShowLicence(ShowMessageDialog, setup, licenceOffset) == (agreed ? 1 : -1),
               "licence shown or not against its record");
     if (agreed)
-        ExtractPayload(setup, (g_install + "/").c_str(), &files, count, ShowMessageDialog);
+        ExtractPayload(setup, (g_install + "/").c_str(), &files, count, ShowMessageDialog, EXTRACT_SHOW_PROGRESS);
     HostClose(setup);
 
     if (licence && agreed)

@@ -360,6 +360,27 @@ class Session:
 
     # --- pictures --------------------------------------------------------------------------
 
+    def screen_rgb(self, left, top, width, height):
+        """The display's pixels in that rectangle as bytes, red, green and blue for each,
+        rows top first."""
+        return subprocess.run(["import", "-window", "root", "-display", self.display, "-crop",
+                               "%dx%d+%d+%d" % (width, height, left, top), "-depth", "8", "rgb:-"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30,
+                              check=True).stdout
+
+    def window_picture(self, window, name):
+        """Saves `window` as it is now, with its frame, as <screenshot_dir>/<name>.png, when
+        screenshots are on."""
+        if not self.screenshot_dir:
+            return None
+        os.makedirs(self.screenshot_dir, exist_ok=True)
+        target = os.path.join(self.screenshot_dir, name + ".png")
+        (left, top, right, bottom), _, _ = self.geometry(window)
+        subprocess.run(["import", "-window", "root", "-display", self.display, "-crop",
+                        "%dx%d+%d+%d" % (right - left, bottom - top, left, top), target],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, check=True)
+        return target
+
     def screenshot(self, name):
         """Saves the whole display as <screenshot_dir>/<name>.png, when screenshots are on."""
         if not self.screenshot_dir:

@@ -15,7 +15,8 @@ TEST(LookupKeyword, MatchesWholeCaseSensitiveKeywordsOnly)
 {
     const struct { const char *token; int value; } cases[] = {
         { "~LICENSE", 1 }, { "~INFORMATION", 2 }, { "~AGREE", 3 }, { "~ADD", 4 },
-        { "~ADDX", -1 }, { "~add", -1 }, { "~ADD ", -1 }, { "", -1 },
+        { "~BANNER", 5 }, { "~NOTICE", 6 },
+        { "~ADDX", -1 }, { "~add", -1 }, { "~ADD ", -1 }, { "", -1 }, { "~BANNERS", -1 }, { "~Notice", -1 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.value, LookupKeyword(c.token)) << c.token;

@@ -5,6 +5,7 @@
 
 #include "installer/palm_users.h"
 #include "installer/run_installer.h"
+#include "payload/byte_copy.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/test_support.h"
 #include "ui/dialogs.h"
@@ -46,6 +47,50 @@ TEST_F(InstallerFixture, RunsLicenceChoiceUserExtractionAndReport)
     EXPECT_EQ((std::vector<std::string>{ "Ann" }), g_fakePalmDesktop.directoryQueries);
     // The installer appends the Windows separators; natively they are part of the name.
     EXPECT_EQ("ONE", ReadBytes(folder.File("ann") + "\\install\\one.prc"));
+}
+
+TEST_F(InstallerFixture, HandsTheAuthorsBannerAndLinesToTheDialogs)
+{
+    const std::string banner(BANNER_PIXELS_SIZE, 'p');
+    auto Line = [](const std::string &text) { return text + std::string(BRANDING_LINE_SIZE - text.size(), '\0'); };
+    const struct {
+        const char *what;
+        std::string record;
+        bool lines;
+        std::string banner;
+    } cases[] = {
+        { "both", Written(REC_BRANDING, "", Int32(BRANDING_LINES | BRANDING_BANNER) + Line("by Ann") + Line("ann.example.org") + banner),
+          true, banner },
+        { "lines only", Written(REC_BRANDING, "", Int32(BRANDING_LINES) + Line("by Ann") + Line("ann.example.org")), true, "" },
+        { "banner only", Written(REC_BRANDING, "", Int32(BRANDING_BANNER) + Line("") + Line("") + banner), false, banner },
+        { "none", "", false, "" },
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        EXPECT_EQ(1, Run(c.record + kLicensed)) << c.what;
+        EXPECT_EQ(c.lines, g_fakeDialogs.brandedLines) << c.what;
+        if (c.lines) {
+            EXPECT_EQ("by Ann", g_fakeDialogs.brandNotice) << c.what;
+            EXPECT_EQ("ann.example.org", g_fakeDialogs.brandWeb) << c.what;
+        }
+        EXPECT_TRUE(c.banner == g_fakeDialogs.brandBanner) << c.what;
+        EXPECT_EQ("one.prc (installed)\r\r\n", g_fakeDialogs.shown.back().text) << c.what << ": installs as before";
+    }
+}
+
+TEST_F(InstallerFixture, ALongExtractionShowsItsWindowAndClosesItBeforeTheReport)
+{
+    const std::string big(3 * COPY_BLOCK_SIZE, 'B');
+    g_fakeTickStep = 200;  // each block seems to take 200 ms
+    int exitCode = Run(Record(REC_FILE, "big.pdb", big));
+    g_fakeTickStep = 0;
+    EXPECT_EQ(1, exitCode);
+    ASSERT_FALSE(g_fakeDialogs.progress.empty());
+    EXPECT_EQ((int)big.size(), g_fakeDialogs.progress.back().total) << "the length the scan listed";
+    ASSERT_EQ(1u, g_fakeDialogs.shown.size());
+    EXPECT_EQ("big.pdb (installed)\r\r\n", g_fakeDialogs.shown[0].text);
+    EXPECT_FALSE(g_fakeDialogs.shown[0].withProgress) << "closed before the report";
+    EXPECT_EQ(1, g_fakeDialogs.progressCloses);
 }
 
 TEST_F(InstallerFixture, EndsWithTheExitCodeOfWhereItStopped)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "installer/silent_install.h"
+#include "payload/byte_copy.h"
 #include "startup/run_mode.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/install_checks.h"
@@ -42,6 +43,7 @@ struct SilentFixture : ::testing::Test {
         EXPECT_TRUE(g_fakeDialogs.messageBoxes.empty()) << what;
         EXPECT_TRUE(g_fakeDialogs.chooseCounts.empty()) << what;
         EXPECT_EQ(0, g_fakeDialogs.usersDialogRuns) << what;
+        EXPECT_TRUE(g_fakeDialogs.progress.empty()) << what << ": the extraction's window";
     }
 };
 
@@ -105,6 +107,18 @@ TEST_F(SilentFixture, EndsWithTheExitCodeOfItsOutcome)
             EXPECT_TRUE(g_fakePalmDesktop.directoryQueries.empty()) << c.what << ": no user folder asked for";
         }
     }
+}
+
+TEST_F(SilentFixture, ALongCopyShowsNoWindowEither)
+{
+    const std::string big(3 * COPY_BLOCK_SIZE, 'B');
+    g_fakeTickStep = 200;  // each block seems to take 200 ms, as on a slow disk
+    int exitCode = Run(Written(REC_FILE, "big.pdb", big), "/S /USER=Bob");
+    g_fakeTickStep = 0;
+    EXPECT_EQ(SILENT_INSTALLED, exitCode);
+    ExpectNoWindow("a long copy");
+    EXPECT_EQ(0, g_fakeDialogs.messagePumps);
+    EXPECT_EQ(big, Installed("bob", "big.pdb"));
 }
 
 TEST_F(SilentFixture, AFolderOfItsOwnIsMadeAndNeedsNoPalmDesktop)

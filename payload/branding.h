@@ -1,0 +1,35 @@
+/* branding.h: a setup author's banner and lines (the REC_BRANDING record): read from a
+   bitmap file for the compiler, written into a setup, and loaded again by the installer,
+   which hands them to ui/ to show in place of the program's own. */
+#ifndef PACKWRIGHT_BRANDING_H
+#define PACKWRIGHT_BRANDING_H
+
+#include "payload/record_writer.h"
+#include "payload/scan.h"
+
+struct Branding {
+    int parts;                         // BRANDING_LINES and BRANDING_BANNER, as held
+    char notice[BRANDING_LINE_SIZE];   // control 1007, NUL-terminated, zero after
+    char web[BRANDING_LINE_SIZE];      // control 1008, likewise
+    unsigned char *banner;             // BANNER_PIXELS_SIZE bytes with BRANDING_BANNER, from malloc
+};
+
+// Reads the pixels of a bitmap file into banner (BANNER_PIXELS_SIZE bytes). 0; -1 when the
+// file cannot be opened or read; -2 when it is not an uncompressed bitmap of 325 x 51 pixels
+// in 24-bit colour stored bottom row first (as most programs save one).
+int ReadBannerBitmap(const char *path, unsigned char *banner);
+
+// Writes `branding` as one REC_BRANDING record into a begun append. 0, or -1 when a write
+// failed or memory could not be had.
+int AppendBrandingRecord(SetupAppend *append, const Branding *branding);
+
+// 1 when the payload holds a REC_BRANDING record already.
+int HasBrandingRecord(const SetupPayload *payload);
+
+// Fills `branding` from the payload's first REC_BRANDING record. 0; -1 when there is none,
+// when it is not whole and well formed (its length against its parts, its checksum) or when
+// memory cannot be had, and then `branding` holds no parts. FreeBranding releases it.
+int LoadBranding(const SetupPayload *payload, Branding *branding);
+void FreeBranding(Branding *branding);
+
+#endif

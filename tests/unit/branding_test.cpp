@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "builder/command_file.h"
+#include "payload/branding.h"
+#include "tests/unit/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A bitmap file as a paint program writes one, byte by byte: the 14-byte file header, a
+// 40-byte information header, then `pixels` at offset 54.
+std::string BitmapFile(int32_t width, int32_t height, int bits, int32_t compression, const std::string &pixels)
+{
+    auto Int16 = [](int value) { return std::string{ (char)(value & 255), (char)(value >> 8) }; };
+    std::string info = Int32(40) + Int32(width) + Int32(height) + Int16(1) + Int16(bits) +
+                       Int32(compression) + Int32((int32_t)pixels.size()) + Int32(2835) + Int32(2835) +
+                       Int32(0) + Int32(0);
+    return "BM" + Int32(54 + (int32_t)pixels.size()) + Int32(0) + Int32(54) + info + pixels;
+}
+
+// Pixels no two rows of which are alike, so a row taken from the wrong place shows.
+std::string BannerPixels()
+{
+    std::string pixels(BANNER_PIXELS_SIZE, '\0');
+    for (int i = 0; i < BANNER_PIXELS_SIZE; ++i)
+        pixels[i] = (char)(i * 7 + i / BANNER_ROW_SIZE);
+    return pixels;
+}
+
+std::string Line(const std::string &text)
+{
+    return text + std::string(BRANDING_LINE_SIZE - text.size(), '\0');
+}
+
+struct CompiledSetup {
+    ScratchFolder folder;
+    int failed = -1;
+    // Writes the banner file (when given) and compiles `commands` (where BANNER stands for
+    // its path) into Stub(); returns what was appended.
+    std::string Compile(std::string commands, const std::string &bitmap = "")
+    {
+        ClearMessageLog();
+        std::string bannerPath = folder.File("banner.bmp");
+        if (!bitmap.empty())
+            WriteBytes(bannerPath, bitmap);
+        for (size_t at; (at = commands.find("BANNER.bmp")) != std::string::npos;)
+            commands.replace(at, 10, bannerPath);
+        WriteBytes(folder.File("commands.txt"), commands);
+        if (!std::filesystem::exists(folder.File("setup.exe")))
+            WriteBytes(folder.File("setup.exe"), Stub());
+        EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
+                                               &failed));
+        return ReadBytes(folder.File("setup.exe")).substr(STUB_LENGTH);
+    }
+};
+
+}  // namespace
+
+TEST(BrandingKeywords, WriteOneRecordAfterTheOthersWithTheBannerAndTheTwoLines)
+{
+    CompiledSetup setup;
+    std::string payload = setup.Compile("~NOTICE\nMade by Ann & Co.\nhttps://ann.example.org/\nignored\n"
+                                        "~BANNER BANNER.bmp trailing words\nignored too\n~LICENSE\nL\n",
+                                        BitmapFile(325, 51, 24, 0, BannerPixels()));
+    const std::string data = Int32(BRANDING_LINES | BRANDING_BANNER) + Line("Made by Ann & Co.") +
+                             Line("https://ann.example.org/") + BannerPixels();
+    EXPECT_TRUE(SameBytes(Written(REC_LICENSE, "", "L\n") + Written(REC_BRANDING, "", data), payload));
+    EXPECT_EQ(0, setup.failed);
+    EXPECT_EQ("Success : Command file processed", std::string(COMPILE_SUCCEEDED));
+    EXPECT_EQ("", Log());
+}
+
+TEST(BrandingKeywords, EachPartAlone)
+{
+    const struct {
+        const char *commands;
+        std::string data;
+    } cases[] = {
+        // One line given: the web line is empty. Lines keep 255 characters at most.
+        { "~NOTICE\nonly the notice\n", Int32(BRANDING_LINES) + Line("only the notice") + Line("") },
+        { "~NOTICE\n", Int32(BRANDING_LINES) + Line("") + Line("") },
+        { "~NOTICE\r\nwindows line\r\nsecond\r\n", Int32(BRANDING_LINES) + Line("windows line") + Line("second") },
+        { "~BANNER BANNER.bmp\n", Int32(BRANDING_BANNER) + Line("") + Line("") + BannerPixels() },
+    };
+    for (const auto &c : cases) {
+        CompiledSetup setup;
+        EXPECT_TRUE(SameBytes(Written(REC_BRANDING, "", c.data),
+                              setup.Compile(c.commands, BitmapFile(325, 51, 24, 0, BannerPixels()))))
+            << c.commands;
+    }
+    CompiledSetup setup;
+    std::string payload = setup.Compile("~NOTICE\n" + std::string(300, 'n') + "\n");
+    EXPECT_EQ(Line(std::string(255, 'n')).substr(0, 255) + '\0', payload.substr(RECORD_HEADER_SIZE + 4, 256));
+}
+
+TEST(BrandingKeywords, AreKeywordsOnlyAsTheWholeFirstWord)
+{
+    CompiledSetup setup;
+    std::string payload = setup.Compile("~LICENSE\n~BANNERS x.bmp\n ~NOTICES\n~notice\n");
+    EXPECT_TRUE(SameBytes(Written(REC_LICENSE, "", "~BANNERS x.bmp\n ~NOTICES\n~notice\n"), payload));
+}
+
+TEST(BrandingKeywords, ABitmapThatIsNoBannerIsRefusedAndNothingOfTheBrandingIsWritten)
+{
+    const std::string good = BannerPixels();
+    const struct {
+        const char *what;
+        std::string bitmap;
+    } cases[] = {
+        { "narrower", BitmapFile(324, 51, 24, 0, good) },
+        { "taller", BitmapFile(325, 52, 24, 0, good + std::string(BANNER_ROW_SIZE, 'x')) },
+        { "top row first", BitmapFile(325, -51, 24, 0, good) },
+        { "32 bits", BitmapFile(325, 51, 32, 0, good + good.substr(0, 325 * 51 * 4 - BANNER_PIXELS_SIZE)) },
+        { "8 bits", BitmapFile(325, 51, 8, 0, good) },
+        { "compressed", BitmapFile(325, 51, 24, 1, good) },
+        { "pixels cut short", BitmapFile(325, 51, 24, 0, good.substr(0, BANNER_PIXELS_SIZE - 1)) },
+        { "not a bitmap", "GIF89a" + std::string(100, '\0') },
+    };
+    for (const auto &c : cases) {
+        CompiledSetup setup;
+        std::string payload = setup.Compile("~NOTICE\nnotice\nweb\n~BANNER BANNER.bmp\n~ADD\n", c.bitmap);
+        EXPECT_EQ("", payload) << c.what;
+        EXPECT_EQ(1, setup.failed) << c.what;
+        EXPECT_EQ("Banner refused: " + setup.folder.File("banner.bmp") +
+                      " is not a bitmap of 325 x 51 pixels in 24-bit colour.\r\r\n",
+                  Log())
+            << c.what;
+    }
+}
+
+TEST(BrandingKeywords, AMissingBitmapOrNameIsReported)
+{
+    CompiledSetup missing;
+    EXPECT_EQ("", missing.Compile("~BANNER BANNER.bmp\n"));
+    EXPECT_EQ(1, missing.failed);
+    EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + missing.folder.File("banner.bmp") + "\r\r\n \r\r\n",
+              Log());
+    CompiledSetup unnamed;
+    EXPECT_EQ("", unnamed.Compile("~BANNER\n"));
+    EXPECT_EQ(1, unnamed.failed);
+    EXPECT_EQ("~BANNER needs the name of a bitmap file on its line.\r\r\n", Log());
+}
+
+TEST(BrandingKeywords, ASetupHoldsOneSet)
+{
+    CompiledSetup setup;
+    const std::string first = setup.Compile("~NOTICE\nfirst\n");
+    EXPECT_EQ(first, setup.Compile("~NOTICE\nsecond\n"));
+    EXPECT_EQ(1, setup.failed);
+    EXPECT_EQ("The setup has a banner and lines already; a setup holds one set.\r\r\n", Log());
+}
+
+// Loads the branding of a setup made of Stub() and `payload`.
+static int Load(const std::string &payload, Branding *branding)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub() + payload);
+    OpenedFile setup(folder.File("setup.exe"));
+    SetupPayload opened;
+    EXPECT_EQ(0, OpenPayload(setup.file, &opened));
+    return LoadBranding(&opened, branding);
+}
+
+TEST(LoadBranding, TakesTheFirstWholeRecord)
+{
+    const std::string data = Int32(BRANDING_LINES | BRANDING_BANNER) + Line("notice") + Line("web") + BannerPixels();
+    Branding branding;
+    ASSERT_EQ(0, Load(Written(REC_FILE, "a.prc", "A") + Written(REC_BRANDING, "", data) +
+                          Written(REC_BRANDING, "", Int32(BRANDING_LINES) + Line("later") + Line("")),
+                      &branding));
+    EXPECT_EQ(BRANDING_LINES | BRANDING_BANNER, branding.parts);
+    EXPECT_STREQ("notice", branding.notice);
+    EXPECT_STREQ("web", branding.web);
+    ASSERT_NE(nullptr, branding.banner);
+    EXPECT_TRUE(BannerPixels() == std::string((const char *)branding.banner, BANNER_PIXELS_SIZE));
+    FreeBranding(&branding);
+    EXPECT_EQ(nullptr, branding.banner);
+}
+
+TEST(LoadBranding, PassesOverWhatIsNotWhole)
+{
+    const std::string lines = Int32(BRANDING_LINES) + Line("notice") + Line("web");
+    std::string damaged = Written(REC_BRANDING, "", lines);
+    damaged[RECORD_HEADER_SIZE + 5] ^= 1;
+    std::string unterminated = Int32(BRANDING_LINES) + std::string(2 * BRANDING_LINE_SIZE, 'x');
+    const struct {
+        const char *what;
+        std::string payload;
+        int result;
+    } cases[] = {
+        { "none", Written(REC_FILE, "a.prc", "A"), -1 },
+        { "checksum", damaged, -1 },
+        { "a length of neither kind", Written(REC_BRANDING, "", lines + "x"), -1 },
+        { "banner part without its pixels", Written(REC_BRANDING, "", Int32(3) + Line("") + Line("")), -1 },
+        { "pixels without the banner part", Written(REC_BRANDING, "", lines + BannerPixels()), -1 },
+        { "a part not known", Written(REC_BRANDING, "", Int32(BRANDING_LINES | 4) + Line("") + Line("")), -1 },
+        { "cut short by the end", Written(REC_BRANDING, "", lines).substr(0, RECORD_HEADER_SIZE + 100), -1 },
+        { "lines without their NULs are cut", Written(REC_BRANDING, "", unterminated), 0 },
+    };
+    for (const auto &c : cases) {
+        Branding branding;
+        EXPECT_EQ(c.result, Load(c.payload, &branding)) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(BRANDING_LINE_SIZE - 1, 'x'), branding.notice) << c.what;
+            EXPECT_EQ(std::string(BRANDING_LINE_SIZE - 1, 'x'), branding.web) << c.what;
+        } else {
+            EXPECT_EQ(0, branding.parts) << c.what;
+            EXPECT_EQ(nullptr, branding.banner) << c.what;
+        }
+        FreeBranding(&branding);
+    }
+}
