@@ -20,7 +20,7 @@ static const KeywordRow keywordTable[] = {
     { "~BANNER", 5 }, { "~NOTICE", 6 },
 };
 
-enum { KEYWORD_TOKEN_SIZE = 100, CTRL_Z = 26 };
+enum { KEYWORD_TOKEN_SIZE = 100 };
 enum {
     SECTION_LICENSE = 1,
     SECTION_INFORMATION = 2,
@@ -38,7 +38,11 @@ struct BrandingDraft {
 struct SectionText {
     char text[SECTION_TEXT_SIZE];
     int used;
+    int replaced;  // a kept line held a character stored as '?'
 };
+
+static const char REPLACED_CHARACTERS[] =
+    " text: characters with no Windows-1252 spelling were stored as '?'.";
 
 int LookupKeyword(const char *token)
 {
@@ -48,46 +52,11 @@ int LookupKeyword(const char *token)
     return -1;
 }
 
-// One character as a text-mode read gives it on Windows, on every platform alike: a
-// carriage return before a line feed is dropped, and Ctrl-Z ends the file for good.
-static int ReadTextChar(FILE *file)
+int ReadCommandLine(CommandReader *reader)
 {
-    int c = getc(file);
-    if (c == CTRL_Z) {
-        ungetc(c, file);  // stays in front, so every later read ends here too
-        return EOF;
-    }
-    if (c == '\r') {
-        int next = getc(file);
-        if (next == '\n')
-            return '\n';
-        if (next != EOF)
-            ungetc(next, file);
-    }
-    return c;
-}
-
-// Reads up to COMMAND_LINE_SIZE - 1 characters, up to and including a line feed. NUL bytes
-// are kept as read, so the line's content ends at the first of them. 0, or -1 at the end.
-static int ReadTextLine(char *line, FILE *file)
-{
-    int length = 0;
-    while (length < COMMAND_LINE_SIZE - 1) {
-        int c = ReadTextChar(file);
-        if (c == EOF)
-            break;
-        line[length++] = (char)c;
-        if (c == '\n')
-            break;
-    }
-    line[length] = '\0';
-    return length > 0 ? 0 : -1;
-}
-
-int ReadCommandLine(char *line, FILE *commandFile)
-{
-    if (ReadTextLine(line, commandFile) != 0)
+    if (ReadCommandText(reader) != 0)
         return COMMAND_END;
+    const char *line = reader->line;
     int pos = 0;
     int length = NextToken(line, &pos);
     if (length == 0)
@@ -100,26 +69,39 @@ int ReadCommandLine(char *line, FILE *commandFile)
 
 // Reads the text lines of a section into `section`, dropping any that no longer fit.
 // Returns the classification of the line that ended the section.
-static int CollectSectionText(char *line, FILE *commandFile, SectionText *section)
+static int CollectSectionText(CommandReader *reader, SectionText *section)
 {
     int current;
-    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
-        int length = (int)strlen(line);
+    while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
+        int length = (int)strlen(reader->line);
         if (length < SECTION_TEXT_SIZE - section->used) {
-            memcpy(section->text + section->used, line, length);
+            memcpy(section->text + section->used, reader->line, length);
             section->used += length;
+            section->replaced |= reader->replaced;
         }
     }
     return current;
 }
 
 // Skips the text lines of a section; returns the line that ended it.
-static int SkipSection(char *line, FILE *commandFile)
+static int SkipSection(CommandReader *reader)
 {
     int current;
-    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
+    while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
     }
     return current;
+}
+
+// Says once for a stored text that some of its characters became '?'.
+static void LogReplacedCharacters(int type)
+{
+    char line[KEYWORD_TOKEN_SIZE + sizeof REPLACED_CHARACTERS];
+    line[0] = '\0';
+    for (const KeywordRow &row : keywordTable)
+        if (row.value == type)
+            strcpy(line, row.keyword);
+    strcat(line, REPLACED_CHARACTERS);
+    LogMessage(line);
 }
 
 // One compile: where it goes, whom it tells, what failed.
@@ -135,7 +117,7 @@ static void ReportSetup(const Compilation *compilation, const SetupAppend *appen
         compilation->report->setup(compilation->report->context, append);
 }
 
-// The first token of an ~ADD section's line, cut out in place; null for a blank line.
+// The first token of a line, cut out in place; null for a blank line.
 static const char *FileToken(char *line)
 {
     int pos = 0;
@@ -148,11 +130,11 @@ static const char *FileToken(char *line)
 
 // Passes over the rest of an ~ADD section after a failure: each file it names is counted
 // and reported as skipped, and none is tried. Returns the line that ended the section.
-static int SkipFiles(char *line, FILE *commandFile, Compilation *compilation)
+static int SkipFiles(CommandReader *reader, Compilation *compilation)
 {
     int current;
-    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
-        const char *filePath = FileToken(line);
+    while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
+        const char *filePath = FileToken(reader->source);
         if (!filePath)
             continue;
         ++compilation->failed;
@@ -163,18 +145,18 @@ static int SkipFiles(char *line, FILE *commandFile, Compilation *compilation)
 }
 
 // A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
-static int CompileTextSection(Compilation *compilation, int type, char *line, FILE *commandFile)
+static int CompileTextSection(Compilation *compilation, int type, CommandReader *reader)
 {
     const char *setupPath = compilation->setupPath;
     SetupAppend append;
     if (BeginAppend(setupPath, &append) != 0) {
         ReportSetup(compilation, &append);
         ++compilation->failed;
-        return SkipSection(line, commandFile);
+        return SkipSection(reader);
     }
     static SectionText section;
     memset(&section, 0, sizeof section);
-    int current = CollectSectionText(line, commandFile, &section);
+    int current = CollectSectionText(reader, &section);
     int outcome = AppendTextRecord(&append, type, section.text, section.used);
     const CompileReport *report = compilation->report;
     if (report && report->text)
@@ -185,26 +167,33 @@ static int CompileTextSection(Compilation *compilation, int type, char *line, FI
         if (setupPath)
             LogOpenFailure(setupPath);
         ++compilation->failed;
+    } else if (section.replaced) {
+        LogReplacedCharacters(type);
     }
     return current;
 }
 
-// An ~ADD section: the first token of each line names a file to append. The first file
+// An ~ADD section: the first token of each line names a file to append, as the command file
+// spells it (a UTF-8 file's paths are UTF-8, whatever the ANSI code page). The first file
 // that cannot be added ends the section; the files its remaining lines name are skipped.
 // The setup is opened at the section's first file and closed at its end, so that the
 // section's files are one append; their lines are logged as the append closes, before the
 // failed file's.
-static int CompileFileSection(Compilation *compilation, char *line, FILE *commandFile)
+static int CompileFileSection(Compilation *compilation, CommandReader *reader)
 {
     const char *setupPath = compilation->setupPath;
     const CompileReport *report = compilation->report;
     SetupAppend append;
     int begun = 0;
     int outcome = 0;
-    char failedFile[COMMAND_LINE_SIZE] = "";
+    char failedFile[COMMAND_SOURCE_SIZE] = "";
     int current;
-    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
-        const char *filePath = FileToken(line);
+    int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
+    while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
+        // One character of the line is one of its source, and whitespace is ASCII in both:
+        // the two first tokens are one path, spelt for the log and for the file system.
+        const char *shownPath = FileToken(reader->line);
+        const char *filePath = FileToken(reader->source);
         if (!filePath)
             continue;
         if (!begun && BeginAppend(setupPath, &append) != 0) {
@@ -213,16 +202,16 @@ static int CompileFileSection(Compilation *compilation, char *line, FILE *comman
             ++compilation->failed;
             if (report && report->skipped)
                 report->skipped(report->context, filePath);
-            return SkipFiles(line, commandFile, compilation);
+            return SkipFiles(reader, compilation);
         }
         begun = 1;
-        outcome = AddFileRecord(&append, filePath);
+        outcome = AddFileRecord(&append, filePath, spelling);
         if (report && report->file)
             report->file(report->context, filePath, outcome, &append);
         if (outcome != 0) {
-            strcpy(failedFile, filePath);
+            strcpy(failedFile, spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : filePath);
             ++compilation->failed;
-            current = SkipFiles(line, commandFile, compilation);
+            current = SkipFiles(reader, compilation);
             break;
         }
     }
@@ -252,8 +241,9 @@ static void LogBannerRefused(const char *path)
 
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now; the section's
 // other lines are ignored. A later ~BANNER replaces it.
-static int CompileBannerSection(char *line, FILE *commandFile, BrandingDraft *draft)
+static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
 {
+    char *line = reader->line;
     int pos = 0;
     pos += NextToken(line, &pos);
     int length = NextToken(line, &pos);
@@ -273,20 +263,21 @@ static int CompileBannerSection(char *line, FILE *commandFile, BrandingDraft *dr
         branding->parts |= BRANDING_BANNER;
     else
         draft->refused = 1;
-    return SkipSection(line, commandFile);
+    return SkipSection(reader);
 }
 
 // ~NOTICE: its first two lines, without their line feeds, are the notice line and the web
 // line (cut to 255 characters); further lines are ignored.
-static int CompileNoticeSection(char *line, FILE *commandFile, Branding *branding)
+static int CompileNoticeSection(CommandReader *reader, Branding *branding)
 {
+    const char *line = reader->line;
     char *const lines[] = { branding->notice, branding->web };
     memset(branding->notice, 0, sizeof branding->notice);
     memset(branding->web, 0, sizeof branding->web);
     branding->parts |= BRANDING_LINES;
     int taken = 0;
     int current;
-    while ((current = ReadCommandLine(line, commandFile)) == COMMAND_TEXT) {
+    while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         if (taken < 2) {
             size_t length = strcspn(line, "\n");
             memcpy(lines[taken], line, length < BRANDING_LINE_SIZE ? length : BRANDING_LINE_SIZE - 1);
@@ -350,30 +341,28 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
                                int *failedRecords)
 {
     *failedRecords = 0;
-    // Read as bytes; ReadTextChar applies the text-mode rules itself.
-    FILE *commandFile = fopen(commandPath, "rb");
-    if (!commandFile)
+    static CommandReader reader;
+    if (OpenCommandReader(commandPath, &reader) != 0)
         return -1;
     Compilation compilation = { setupPath, report, 0 };
-    static char line[COMMAND_LINE_SIZE];
     static BrandingDraft draft;
     memset(&draft, 0, sizeof draft);
-    int current = ReadCommandLine(line, commandFile);
+    int current = ReadCommandLine(&reader);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
-            current = CompileTextSection(&compilation, current, line, commandFile);
+            current = CompileTextSection(&compilation, current, &reader);
         else if (current == SECTION_ADD)
-            current = CompileFileSection(&compilation, line, commandFile);
+            current = CompileFileSection(&compilation, &reader);
         else if (current == SECTION_BANNER)
-            current = CompileBannerSection(line, commandFile, &draft);
+            current = CompileBannerSection(&reader, &draft);
         else if (current == SECTION_NOTICE)
-            current = CompileNoticeSection(line, commandFile, &draft.branding);
+            current = CompileNoticeSection(&reader, &draft.branding);
         else
-            current = ReadCommandLine(line, commandFile);
+            current = ReadCommandLine(&reader);
     }
     // A folder opens as a file on some systems and only its reads fail.
-    int unread = ferror(commandFile);
-    fclose(commandFile);
+    int unread = ferror(reader.file);
+    CloseCommandReader(&reader);
     if (draft.branding.parts != 0 || draft.refused)
         WriteBranding(&compilation, &draft);
     FreeBranding(&draft.branding);

@@ -2,18 +2,18 @@
 #ifndef PACKWRIGHT_COMMAND_FILE_H
 #define PACKWRIGHT_COMMAND_FILE_H
 
-#include <stdio.h>
+#include "builder/command_reader.h"
 
 enum { COMMAND_END = -2, COMMAND_TEXT = -1 };
-enum { COMMAND_LINE_SIZE = 512, SECTION_TEXT_SIZE = 5000 };
+enum { SECTION_TEXT_SIZE = 5000 };
 
 // 1 to 6 for "~LICENSE", "~INFORMATION", "~AGREE", "~ADD", "~BANNER", "~NOTICE"; -1 for
 // anything else.
 int LookupKeyword(const char *token);
 
-// Reads one line (at most 511 characters) into line (512 bytes). COMMAND_END when nothing
-// could be read, the keyword value for a keyword line, else COMMAND_TEXT.
-int ReadCommandLine(char *line, FILE *commandFile);
+// Reads one line (at most 511 characters) into reader->line. COMMAND_END when nothing could
+// be read, the keyword value for a keyword line, else COMMAND_TEXT.
+int ReadCommandLine(CommandReader *reader);
 
 // The closing line of a command run, after CompileCommandFile's result.
 static const char COMPILE_SUCCEEDED[] = "Success : Command file processed";

@@ -12,6 +12,7 @@
 #include "payload/scan.h"
 #include "payload/setup_format.h"
 #include "text/message_log.h"
+#include "text/windows1252.h"
 
 static const char ADDED_SUFFIX[] = " (added)";
 static const char SIGNATURE_REMOVED_BEFORE[] = "The signature of ";
@@ -162,25 +163,32 @@ int FinishAppend(SetupAppend *append, int written)
     return stands ? 0 : -1;
 }
 
-// Fills a zeroed header with the name of `filePath` and copies its name as the file system
-// spells it into shownName (FULL_PATH_SIZE bytes), for the log. Asked before the file is
-// opened, so that a device name opens nothing. 0; -1 when its name cannot be stored; -4 when
-// it has no spelling in the code page of record names; -5 when an installer would refuse it.
-static int NameFileRecord(SetupAppend *append, const char *filePath, SetupRecordHeader *header,
-                          char *shownName)
+// Fills a zeroed header with the name of `filePath` (spelt as `spelling` says) and copies
+// its name as the log shows it into shownName (FULL_PATH_SIZE bytes): as the file system
+// spells it, or for a UTF-8 path where the log is in the ANSI code page, as stored. Asked
+// before the file is opened, so that a device name opens nothing. 0; -1 when its name cannot
+// be stored; -4 when it has no spelling in the code page of record names; -5 when an
+// installer would refuse it.
+static int NameFileRecord(SetupAppend *append, const char *filePath, int spelling,
+                          SetupRecordHeader *header, char *shownName)
 {
     memset(header, 0, sizeof *header);
     char fullPath[FULL_PATH_SIZE];
-    if (HostFullPath(filePath, fullPath, sizeof fullPath) != 0)
+    int utf8 = spelling == PATH_UTF8;
+    if ((utf8 ? HostFullPathUtf8(filePath, fullPath, sizeof fullPath)
+              : HostFullPath(filePath, fullPath, sizeof fullPath)) != 0)
         return Fail(append, APPEND_PATH_TOO_LONG, -1);
     const char *name = FinalComponent(fullPath);
     if (name[0] == '\0')
         return Fail(append, APPEND_NO_NAME, -1);
-    int spelt = HostRecordName(name, header->name, RECORD_NAME_SIZE);
+    int spelt = utf8 ? Utf8ToWindows1252(name, header->name, RECORD_NAME_SIZE)
+                     : HostRecordName(name, header->name, RECORD_NAME_SIZE);
     if (spelt != 0)
         return spelt == -2 ? Fail(append, APPEND_NO_SPELLING, -4) : Fail(append, APPEND_NAME_TOO_LONG, -1);
     if (!IsPlainFileName(header->name))
         return Fail(append, APPEND_NOT_PLAIN_NAME, -5);
+    if (utf8 && !HostLogsUtf8())
+        name = header->name;
     memcpy(shownName, name, strlen(name) + 1);
     header->type = REC_FILE;
     memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
@@ -228,14 +236,14 @@ static int KeepAddedName(SetupAppend *append, const char *shownName)
     return 0;
 }
 
-int AddFileRecord(SetupAppend *append, const char *filePath)
+int AddFileRecord(SetupAppend *append, const char *filePath, int spelling)
 {
     SetupRecordHeader header;
     char shownName[FULL_PATH_SIZE];
-    int named = NameFileRecord(append, filePath, &header, shownName);
+    int named = NameFileRecord(append, filePath, spelling, &header, shownName);
     if (named != 0)
         return named;
-    HostFile input = HostOpenRead(filePath);
+    HostFile input = spelling == PATH_UTF8 ? HostOpenReadUtf8(filePath) : HostOpenRead(filePath);
     if (!input)
         return Fail(append, APPEND_SYSTEM, -1);
     // Copying the setup into itself would never reach an end: each block makes it longer.
@@ -276,7 +284,7 @@ int AppendFileRecord(const char *setupPath, const char *filePath)
     SetupAppend append;
     if (BeginAppend(setupPath, &append) != 0)
         return -1;
-    int outcome = AddFileRecord(&append, filePath);
+    int outcome = AddFileRecord(&append, filePath, PATH_HOST);
     if (FinishAppend(&append, outcome == 0) == 0)
         return 0;
     LogFileFailure(setupPath, filePath, outcome);

@@ -62,13 +62,13 @@ int BeginAppend(const char *setupPath, SetupAppend *append);
 // `failure`, `systemError` and `path` are left, for the caller's report.
 int FinishAppend(SetupAppend *append, int written);
 
-// Writes `filePath` as a REC_FILE record named after its final path component after the
-// records of a begun append, whole or cut off again; FinishAppend logs its line. 0; else the
-// outcome LogFileFailure reports: -1 the file cannot be read, named or added, -2 a write to
+// Writes `filePath`, spelt as `spelling` (a PathSpelling) says, as a REC_FILE record named
+// after its final path component after the records of a begun append, whole or cut off
+// again; FinishAppend logs its line. 0; else the outcome LogFileFailure reports: -1 the file cannot be read, named or added, -2 a write to
 // the setup failed, -3 the setup holds MAX_FILE_ENTRIES files, -4 the name has no spelling
 // in the record code page, -5 the name is not a plain file to Windows (IsPlainFileName), so
 // that no installer would write it. The name is judged before the file is opened.
-int AddFileRecord(SetupAppend *append, const char *filePath);
+int AddFileRecord(SetupAppend *append, const char *filePath, int spelling);
 
 // The name, as the file system spells it, of the last file record AddFileRecord wrote.
 const char *LastAddedName(const SetupAppend *append);

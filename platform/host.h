@@ -45,6 +45,21 @@ int HostIsAbsolutePath(const char *path);
 // what is no regular file whose length the system knows: a folder, a device, a pipe, /proc.
 HostFile HostOpenRead(const char *path);
 
+// How a path handed to the file calls is spelt: as the calls above take it (in the Windows
+// ANSI code page; natively as the file system spells names), or in UTF-8, as a UTF-8
+// command file names its files.
+enum PathSpelling { PATH_HOST = 0, PATH_UTF8 = 1 };
+
+// HostOpenRead and HostFullPath for a UTF-8 path (the full path in UTF-8 too). On Windows
+// they go through the wide path, so that any name works on any ANSI code page; natively a
+// UTF-8 path is what the file system takes.
+HostFile HostOpenReadUtf8(const char *path);
+int HostFullPathUtf8(const char *name, char *path, int pathSize);
+
+// 1 when the message log shows UTF-8 as it stands (the native tool prints it), 0 when it
+// is shown in the ANSI code page and a UTF-8 path is logged as its Windows-1252 spelling.
+int HostLogsUtf8(void);
+
 // Opens a file for reading and writing, created when missing and never truncated, at its start.
 HostFile HostOpenUpdate(const char *path);
 

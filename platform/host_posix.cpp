@@ -139,6 +139,21 @@ HostFile HostOpenRead(const char *path)
     return FromDescriptor(descriptor);
 }
 
+HostFile HostOpenReadUtf8(const char *path)
+{
+    return FromDescriptor(open(path, O_RDONLY));
+}
+
+int HostFullPathUtf8(const char *name, char *path, int pathSize)
+{
+    return HostFullPath(name, path, pathSize);
+}
+
+int HostLogsUtf8(void)
+{
+    return 1;
+}
+
 HostFile HostOpenUpdate(const char *path)
 {
     return FromDescriptor(open(path, O_RDWR | O_CREAT, 0666));

@@ -167,6 +167,39 @@ HostFile HostOpenRead(const char *path)
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL));
 }
 
+// The wide spelling of a UTF-8 path into wide (MAX_PATH characters). 0, or -1 when the
+// path is no UTF-8 or does not fit.
+static int WidePath(const char *path, WCHAR *wide)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH) ? 0 : -1;
+}
+
+HostFile HostOpenReadUtf8(const char *path)
+{
+    WCHAR wide[MAX_PATH];
+    if (WidePath(path, wide) != 0)
+        return NULL;
+    return FromHandle(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL));
+}
+
+int HostFullPathUtf8(const char *name, char *path, int pathSize)
+{
+    WCHAR wide[MAX_PATH];
+    WCHAR full[MAX_PATH];
+    if (WidePath(name, wide) != 0)
+        return -1;
+    DWORD length = GetFullPathNameW(wide, MAX_PATH, full, NULL);
+    if (length == 0 || length >= MAX_PATH)
+        return -1;
+    return WideCharToMultiByte(CP_UTF8, 0, full, -1, path, pathSize, NULL, NULL) ? 0 : -1;
+}
+
+int HostLogsUtf8(void)
+{
+    return 0;
+}
+
 HostFile HostOpenUpdate(const char *path)
 {
     // Readers may share; a second writer may not, so two appends never interleave.

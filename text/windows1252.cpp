@@ -12,8 +12,7 @@ static const uint16_t highTable[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// The Windows-1252 byte of `code`, or -1 when there is none.
-static int ByteOfCharacter(uint32_t code)
+int Windows1252Byte(unsigned long code)
 {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
         return (int)code;
@@ -23,9 +22,7 @@ static int ByteOfCharacter(uint32_t code)
     return -1;
 }
 
-// Decodes one UTF-8 character at *p and moves *p past it. The character, or -1 when the
-// bytes are no well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF too).
-static long DecodeUtf8(const unsigned char **p)
+long DecodeUtf8(const unsigned char **p)
 {
     const unsigned char *s = *p;
     uint32_t code;
@@ -63,7 +60,7 @@ int Utf8ToWindows1252(const char *utf8, char *out, int outSize)
     int length = 0;
     while (*p) {
         long code = DecodeUtf8(&p);
-        int byte = code < 0 ? -1 : ByteOfCharacter((uint32_t)code);
+        int byte = code < 0 ? -1 : Windows1252Byte((unsigned long)code);
         if (byte < 0) {
             out[0] = '\0';
             return -2;

@@ -14,4 +14,15 @@ int Utf8ToWindows1252(const char *utf8, char *out, int outSize);
 // holds one of the five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 int Windows1252ToUtf8(const char *text, char *out, int outSize);
 
+// Decodes the UTF-8 character at *p and moves *p past it. The character; or -1, leaving *p
+// where it was, when the bytes there are no well-formed UTF-8 (overlong forms, surrogates
+// and values past U+10FFFF too). The bytes must end with one that is no continuation byte
+// (a NUL is none), so that a character cut off at the end is seen as such.
+long DecodeUtf8(const unsigned char **p);
+
+// The Windows-1252 byte of the character `code`, or -1 when Windows-1252 has none: no best
+// fit (U+0151 is not 'o'), and none for the C1 control characters, whose bytes are left
+// undefined or hold other characters.
+int Windows1252Byte(unsigned long code);
+
 #endif

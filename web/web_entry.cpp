@@ -100,20 +100,20 @@ int WebFindKeywordLine(const char *text)
     if (text[0] == '\0')
         return 0;
     FILE *lines = fmemopen((void *)text, strlen(text), "r");
-    if (!lines)
+    static CommandReader reader;
+    if (!lines || OpenCommandStream(lines, &reader) != 0)
         return -1;
-    char line[COMMAND_LINE_SIZE];
     int number = 0, found = 0, kind;
-    while (!found && (kind = ReadCommandLine(line, lines)) != COMMAND_END) {
+    while (!found && (kind = ReadCommandLine(&reader)) != COMMAND_END) {
         ++number;
         if (kind != COMMAND_TEXT) {
             int start = 0;
-            int length = NextToken(line, &start);
-            printf("%.*s\n", length, line + start);
+            int length = NextToken(reader.line, &start);
+            printf("%.*s\n", length, reader.line + start);
             found = number;
         }
     }
-    fclose(lines);
+    CloseCommandReader(&reader);
     fflush(stdout);
     return found;
 }

@@ -13,6 +13,8 @@
                                           -> <hwnd> <caption> | timeout
      gone <timeout_ms> <hwnd>             -> gone | timeout, once the window is destroyed
      text <hwnd> <id>                     -> the text (WM_GETTEXT)
+     wtext <hwnd> <id>                    -> the text as the control holds it (WM_GETTEXT in
+                                             UTF-16), each character above 127 as \uXXXX
      class <hwnd> <id>                    -> the window class name
      visible <hwnd> <id>                  -> 1 | 0
      rect <hwnd> <id>                     -> left top right bottom, in <hwnd>'s client
@@ -397,6 +399,21 @@ static void ReadText(HWND control)
     AnswerEscaped(text);
 }
 
+// The wide text shows the characters themselves, whatever code page the bytes were set in.
+static void ReadWideText(HWND control)
+{
+    static WCHAR wide[TEXT_SIZE];
+    static char text[TEXT_SIZE * 6 + 1];
+    wide[0] = 0;
+    AskWide(control, WM_GETTEXT, TEXT_SIZE, (LPARAM)wide);
+    if (g_unanswered)
+        return Answer("error the window does not answer");
+    int used = 0;
+    for (const WCHAR *p = wide; *p; ++p)
+        used += *p < 0x80 ? wsprintfA(text + used, "%c", (char)*p) : wsprintfA(text + used, "\\u%04x", *p);
+    AnswerEscaped(text);
+}
+
 static void ReadRect(HWND window, HWND control)
 {
     RECT box;
@@ -656,6 +673,8 @@ static int RunCommand(char *line)
         return Answer("error no such control"), 1;
     if (strcmp(command, "text") == 0)
         ReadText(control);
+    else if (strcmp(command, "wtext") == 0)
+        ReadWideText(control);
     else if (strcmp(command, "class") == 0) {
         char className[128];
         GetClassNameA(control, className, sizeof className);

@@ -27,13 +27,13 @@ static std::vector<std::pair<int, std::string>> ReadAll(const std::string &bytes
 {
     ScratchFolder folder;
     WriteBytes(folder.File("commands.txt"), bytes);
-    FILE *file = fopen(folder.File("commands.txt").c_str(), "rb");
+    static CommandReader reader;
+    EXPECT_EQ(0, OpenCommandReader(folder.File("commands.txt").c_str(), &reader));
     std::vector<std::pair<int, std::string>> lines;
-    char line[COMMAND_LINE_SIZE];
     int current;
-    while ((current = ReadCommandLine(line, file)) != COMMAND_END)
-        lines.push_back({ current, line });
-    fclose(file);
+    while ((current = ReadCommandLine(&reader)) != COMMAND_END)
+        lines.push_back({ current, reader.line });
+    CloseCommandReader(&reader);
     return lines;
 }
 
@@ -66,6 +66,54 @@ TEST(ReadCommandLine, ANulEndsTheLinesContent)
     EXPECT_EQ("next\n", lines[1].second);
 }
 
+// The lines of a UTF-8 file, in Windows-1252, each with whether a character became '?'.
+static std::vector<std::pair<std::string, int>> ReadTexts(const std::string &bytes)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("commands.txt"), bytes);
+    static CommandReader reader;
+    EXPECT_EQ(0, OpenCommandReader(folder.File("commands.txt").c_str(), &reader));
+    std::vector<std::pair<std::string, int>> lines;
+    while (ReadCommandText(&reader) == 0)
+        lines.push_back({ reader.line, reader.replaced });
+    CloseCommandReader(&reader);
+    return lines;
+}
+
+TEST(ReadCommandText, DecidesOnceForTheWholeFileWhetherItIsUtf8)
+{
+    using Lines = std::vector<std::pair<std::string, int>>;
+    const struct { const char *what; std::string bytes; Lines lines; } cases[] = {
+        { "the mark is no character", "\xef\xbb\xbf" "a\r\n\xef\xbb\xbf\n", { { "a\n", 0 }, { "\n", 0 } } },
+        { "a single high byte is Windows-1252", "\xc3\xa9\ncaf\xe9\n", { { "\xc3\xa9\n", 0 }, { "caf\xe9\n", 0 } } },
+        { "UTF-8 late in the file", "plain\n\xe2\x82\xac\n", { { "plain\n", 0 }, { "\x80\n", 0 } } },
+        { "after a Ctrl-Z nothing counts", "\xc3\xa9\n\x1a\xe9", { { "\xe9\n", 0 } } },
+        { "a cut character in a marked file", "\xef\xbb\xbf\xe2\x82\n\xe9", { { "?\n", 1 }, { "?", 1 } } },
+        { "an overlong form", "\xef\xbb\xbf\xc0\xaf\n", { { "?\n", 1 } } },
+        { "a carriage return before a line feed", "\xc3\xa9\r\n\r\xc3\xa9\r", { { "\xe9\n", 0 }, { "\r\xe9\r", 0 } } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.lines, ReadTexts(c.bytes)) << c.what;
+}
+
+TEST(ReadCommandText, CountsAUtf8PieceInCharactersAndKeepsTheSpelling)
+{
+    // 510 letters and a two-byte character are one piece of 511 characters, as the same
+    // line saved in Windows-1252 is: the ~ADD after it starts a line of its own either way.
+    ScratchFolder folder;
+    WriteBytes(folder.File("commands.txt"), std::string(510, 'a') + "\xc5\x91~ADD \xc3\xa9.prc\n");
+    static CommandReader reader;
+    ASSERT_EQ(0, OpenCommandReader(folder.File("commands.txt").c_str(), &reader));
+    EXPECT_EQ(COMMAND_TEXT, ReadCommandLine(&reader));
+    EXPECT_EQ(std::string(510, 'a') + "?", reader.line);
+    EXPECT_EQ(std::string(510, 'a') + "\xc5\x91", reader.source);
+    EXPECT_EQ(4, ReadCommandLine(&reader));
+    EXPECT_STREQ("~ADD \xe9.prc\n", reader.line);
+    EXPECT_STREQ("~ADD \xc3\xa9.prc\n", reader.source);
+    EXPECT_EQ(COMMAND_END, ReadCommandLine(&reader));
+    CloseCommandReader(&reader);
+}
+
 struct Compiled {
     int result;
     std::string setup;
@@ -79,8 +127,9 @@ static Compiled Compile(const std::string &commands,
                         bool startWithStub = true)
 {
     ScratchFolder folder;
+    // By the UTF-8 name, which Windows spells wide.
     for (const auto &file : files)
-        WriteBytes(folder.File(file.first), file.second);
+        std::ofstream(std::filesystem::u8path(folder.File(file.first)), std::ios::binary) << file.second;
     if (startWithStub)
         WriteBytes(folder.File("setup.exe"), Stub());
     WriteBytes(folder.File("commands.txt"), commands);
@@ -93,6 +142,12 @@ static Compiled Compile(const std::string &commands,
     compiled.setup = std::filesystem::exists(folder.File("setup.exe")) ? ReadBytes(folder.File("setup.exe")) : "<none>";
     compiled.log = Log();
     return compiled;
+}
+
+TEST(CompileCommandFile, AMarkNoLongerHidesTheFirstKeyword)
+{
+    Compiled c = Compile("\xef\xbb\xbf~LICENSE\r\nterms\r\n");
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "terms\n"), c.setup);
 }
 
 TEST(CompileCommandFile, AppendsSectionsInOrder)
@@ -159,13 +214,57 @@ TEST(CompileCommandFile, ASetupThatNamesNoFileIsCreated)
 
 TEST(CompileCommandFile, PassesNamesWithBytesAbove127Whole)
 {
-    // A cut token would name no file. How the host spells the stored name is the host's
-    // business (tests/unit/native and win32); the log shows the file system's spelling.
-    Compiled c = Compile("~ADD\nCaf\xc3\xa9\xe2\x82\xac.prc\n", { { "Caf\xc3\xa9\xe2\x82\xac.prc", "C" } });
-    EXPECT_EQ("Caf\xc3\xa9\xe2\x82\xac.prc (added)\r\r\n", c.log);
-    EXPECT_EQ(Stub().size() + RECORD_HEADER_SIZE + 1, c.setup.size());
+    // A cut token would name no file. The command file is UTF-8, so the name is opened as
+    // spelt there, on Windows by its wide name, and stored in Windows-1252.
+    const std::string name = "Caf\xc3\xa9\xe2\x82\xac.prc";
+    Compiled c = Compile("~ADD\n" + name + "\n", { { name, "C" } });
+    EXPECT_EQ(Stub() + Written(REC_FILE, "Caf\xe9\x80.prc", "C"), c.setup);
+    EXPECT_EQ((HostLogsUtf8() ? name : "Caf\xe9\x80.prc") + " (added)\r\r\n", c.log);
 }
 
+// Command files as editors save them today, each compiled to the same Windows-1252 records.
+TEST(CompileCommandFile, StoresTextsOfAUtf8FileInWindows1252)
+{
+    const std::string licence = "Caf\xe9 \x85 \x80" "5\n";  // "Café … €5" as the installer shows it
+    const struct { const char *what; std::string commands; } cases[] = {
+        { "UTF-8 with the byte-order mark", "\xef\xbb\xbf~LICENSE\r\nCaf\xc3\xa9 \xe2\x80\xa6 \xe2\x82\xac""5\r\n" },
+        { "UTF-8 without it", "~LICENSE\nCaf\xc3\xa9 \xe2\x80\xa6 \xe2\x82\xac""5\n" },
+        { "Windows-1252, read byte for byte", "~LICENSE\n" + licence },
+        { "a mark alone is enough", "\xef\xbb\xbf~LICENSE\nCaf\xe9 \x85 \x80""5\n" },
+    };
+    for (const auto &c : cases) {
+        Compiled compiled = Compile(c.commands);
+        const std::string expected =
+            std::string(c.what).find("alone") != std::string::npos ? "Caf? ? ?5\n" : licence;
+        EXPECT_EQ(Stub() + Written(REC_LICENSE, "", expected), compiled.setup) << c.what;
+    }
+    // The first three convert whole and add nothing to the report.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ("", Compile(cases[i].commands).log) << cases[i].what;
+}
+
+TEST(CompileCommandFile, SaysOnceForATextThatACharacterBecameAQuestionMark)
+{
+    // U+0151 has no Windows-1252 byte and gets no best fit; neither does U+0081.
+    Compiled c = Compile("~LICENSE\nPet\xc5\x91" "fi\nC1 \xc2\x81\n~INFORMATION\nplain \xc3\xa9\n"
+                         "~INFORMATION\n\xc5\x91\n");
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "Pet?fi\nC1 ?\n") + Written(REC_INFORMATION, "", "plain \xe9\n") +
+                  Written(REC_INFORMATION, "", "?\n"),
+              c.setup);
+    EXPECT_EQ("~LICENSE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n"
+              "~INFORMATION text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n",
+              c.log);
+}
+
+TEST(CompileCommandFile, RefusesAUtf8NameWithoutAWindows1252Spelling)
+{
+    const std::string name = "Pet\xc5\x91" "fi.prc";
+    Compiled c = Compile("~ADD\n" + name + "\n", { { name, "P" } });
+    EXPECT_EQ(Stub(), c.setup);
+    EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + (HostLogsUtf8() ? name : "Pet?fi.prc") +
+                  "\r\r\n \r\r\nThe file's name cannot be spelt in Windows-1252, the code page of record names.\r\r\n",
+              c.log);
+}
 TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
 {
     ScratchFolder folder;
