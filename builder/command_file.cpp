@@ -33,7 +33,8 @@ enum {
 // The ~BANNER and ~NOTICE sections of a command file, written as one record at its end.
 struct BrandingDraft {
     Branding branding;
-    int refused;  // a banner was refused: no record is written
+    int refused;   // a banner was refused: no record is written
+    int replaced;  // a ~NOTICE line held a character stored as '?'
 };
 struct SectionText {
     char text[SECTION_TEXT_SIZE];
@@ -239,26 +240,37 @@ static void LogBannerRefused(const char *path)
     LogMessage(entry);
 }
 
-// "~BANNER picture.bmp": the bitmap named on the keyword line is read now; the section's
-// other lines are ignored. A later ~BANNER replaces it.
-static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
+// The second token of a line (the one after its keyword), cut out in place; null for none.
+static const char *SecondToken(char *line)
 {
-    char *line = reader->line;
     int pos = 0;
     pos += NextToken(line, &pos);
     int length = NextToken(line, &pos);
+    if (length == 0)
+        return NULL;
     line[pos + length] = '\0';
-    const char *path = line + pos;
+    return line + pos;
+}
+
+// "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the
+// command file spells it, as ~ADD opens its files; the section's other lines are ignored.
+// A later ~BANNER replaces it.
+static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
+{
+    int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
+    const char *shownPath = SecondToken(reader->line);
+    const char *path = SecondToken(reader->source);
+    const char *loggedPath = spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : path;
     Branding *branding = &draft->branding;
     if (!branding->banner)
         branding->banner = (unsigned char *)malloc(BANNER_PIXELS_SIZE);
-    int read = length == 0 || !branding->banner ? -1 : ReadBannerBitmap(path, branding->banner);
-    if (length == 0)
+    int read = !path || !branding->banner ? -1 : ReadBannerBitmap(path, spelling, branding->banner);
+    if (!path)
         LogMessage("~BANNER needs the name of a bitmap file on its line.");
     else if (read == -1)
-        LogOpenFailure(path);
+        LogOpenFailure(loggedPath);
     else if (read == -2)
-        LogBannerRefused(path);
+        LogBannerRefused(loggedPath);
     if (read == 0)
         branding->parts |= BRANDING_BANNER;
     else
@@ -268,8 +280,9 @@ static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
 
 // ~NOTICE: its first two lines, without their line feeds, are the notice line and the web
 // line (cut to 255 characters); further lines are ignored.
-static int CompileNoticeSection(CommandReader *reader, Branding *branding)
+static int CompileNoticeSection(CommandReader *reader, BrandingDraft *draft)
 {
+    Branding *branding = &draft->branding;
     const char *line = reader->line;
     char *const lines[] = { branding->notice, branding->web };
     memset(branding->notice, 0, sizeof branding->notice);
@@ -281,6 +294,7 @@ static int CompileNoticeSection(CommandReader *reader, Branding *branding)
         if (taken < 2) {
             size_t length = strcspn(line, "\n");
             memcpy(lines[taken], line, length < BRANDING_LINE_SIZE ? length : BRANDING_LINE_SIZE - 1);
+            draft->replaced |= reader->replaced;
         }
         ++taken;
     }
@@ -323,6 +337,8 @@ static void WriteBranding(Compilation *compilation, const BrandingDraft *draft)
         if (setupPath)
             LogOpenFailure(setupPath);
         ++compilation->failed;
+    } else if (draft->replaced) {
+        LogReplacedCharacters(SECTION_NOTICE);
     }
 }
 
@@ -356,7 +372,7 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
         else if (current == SECTION_BANNER)
             current = CompileBannerSection(&reader, &draft);
         else if (current == SECTION_NOTICE)
-            current = CompileNoticeSection(&reader, &draft.branding);
+            current = CompileNoticeSection(&reader, &draft);
         else
             current = ReadCommandLine(&reader);
     }

@@ -35,9 +35,9 @@ static int IsBannerBitmap(const unsigned char *head)
            Little(head + BITMAP_COMPRESSION, 4) == 0;
 }
 
-int ReadBannerBitmap(const char *path, unsigned char *banner)
+int ReadBannerBitmap(const char *path, int spelling, unsigned char *banner)
 {
-    HostFile file = HostOpenRead(path);
+    HostFile file = spelling == PATH_UTF8 ? HostOpenReadUtf8(path) : HostOpenRead(path);
     if (!file)
         return -1;
     unsigned char head[BITMAP_HEADERS_SIZE];

@@ -14,10 +14,10 @@ struct Branding {
     unsigned char *banner;             // BANNER_PIXELS_SIZE bytes with BRANDING_BANNER, from malloc
 };
 
-// Reads the pixels of a bitmap file into banner (BANNER_PIXELS_SIZE bytes). 0; -1 when the
-// file cannot be opened or read; -2 when it is not an uncompressed bitmap of 325 x 51 pixels
+// Reads the pixels of a bitmap file into banner (BANNER_PIXELS_SIZE bytes); `spelling` (a
+// PathSpelling) says how the path is spelt. 0; -1 when the file cannot be opened or read; -2 when it is not an uncompressed bitmap of 325 x 51 pixels
 // in 24-bit colour stored bottom row first (as most programs save one).
-int ReadBannerBitmap(const char *path, unsigned char *banner);
+int ReadBannerBitmap(const char *path, int spelling, unsigned char *banner);
 
 // Writes `branding` as one REC_BRANDING record into a begun append. 0, or -1 when a write
 // failed or memory could not be had.

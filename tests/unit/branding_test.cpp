@@ -73,6 +73,24 @@ TEST(BrandingKeywords, WriteOneRecordAfterTheOthersWithTheBannerAndTheTwoLines)
     EXPECT_EQ("", Log());
 }
 
+// A UTF-8 command file names its banner as it names the files it adds: as spelt there (on
+// Windows by the wide name). A ~NOTICE line that Windows-1252 cannot spell whole is said
+// once, as a text is.
+TEST(BrandingKeywords, AUtf8FileOpensItsBannerAsSpeltAndSaysWhenANoticeLineBecameQuestionMarks)
+{
+    CompiledSetup setup;
+    const std::string name = "B\xc3\xa4nner\xe2\x82\xac.bmp";
+    std::ofstream(std::filesystem::u8path(setup.folder.File(name)), std::ios::binary)
+        << BitmapFile(325, 51, 24, 0, BannerPixels());
+    std::string payload = setup.Compile("~NOTICE\nPet\xc5\x91" "fi & Co.\nhttps://example.org/\n~BANNER " +
+                                        setup.folder.File(name) + "\n");
+    const std::string data = Int32(BRANDING_LINES | BRANDING_BANNER) + Line("Pet?fi & Co.") +
+                             Line("https://example.org/") + BannerPixels();
+    EXPECT_TRUE(SameBytes(Written(REC_BRANDING, "", data), payload));
+    EXPECT_EQ(0, setup.failed);
+    EXPECT_EQ("~NOTICE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n", Log());
+}
+
 TEST(BrandingKeywords, EachPartAlone)
 {
     const struct {
