@@ -245,11 +245,7 @@ static const char *SecondToken(char *line)
 {
     int pos = 0;
     pos += NextToken(line, &pos);
-    int length = NextToken(line, &pos);
-    if (length == 0)
-        return NULL;
-    line[pos + length] = '\0';
-    return line + pos;
+    return FileToken(line + pos);
 }
 
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the
