@@ -83,9 +83,17 @@ var PackwrightEngine = (function () {
   // before they are appended, and is handed back without a copy. The file system's nodes
   // keep their bytes in `contents` and the count in `usedBytes`; should that ever differ,
   // files just grow and are read back as before.
+  // A file the module wrote itself holds its bytes in an Int8Array (a slice of the module's
+  // memory), one put here in a Uint8Array: either is taken as it is.
   function memoryNode(FS, path) {
     var node = FS.lookupPath(path).node;
-    return node.contents instanceof Uint8Array && typeof node.usedBytes === 'number' ? node : null;
+    return ArrayBuffer.isView(node.contents) && node.contents.BYTES_PER_ELEMENT === 1 &&
+      typeof node.usedBytes === 'number' ? node : null;
+  }
+
+  // The first `length` bytes of a node's contents, as bytes.
+  function nodeBytes(node, length) {
+    return new Uint8Array(node.contents.buffer, node.contents.byteOffset, length);
   }
 
   // Room for the records of `files`: their bytes, and more than a record's header each.
@@ -100,7 +108,8 @@ var PackwrightEngine = (function () {
     var node = memoryNode(FS, path);
     if (!node || node.usedBytes + room <= node.contents.length)
       return;
-    var grown = new Uint8Array(node.usedBytes + room);
+    // Of the same kind as before, so that the module's writes into it stay plain copies.
+    var grown = new node.contents.constructor(node.usedBytes + room);
     grown.set(node.contents.subarray(0, node.usedBytes));
     node.contents = grown;
   }
@@ -128,7 +137,7 @@ var PackwrightEngine = (function () {
   // The bytes of the file at `path`, taken out of the module (which is not used again).
   function takeResult(module, path) {
     var node = memoryNode(module.FS, path);
-    var bytes = node ? node.contents.subarray(0, node.usedBytes) : module.FS.readFile(path);
+    var bytes = node ? nodeBytes(node, node.usedBytes) : module.FS.readFile(path);
     module.FS.unlink(path);
     return bytes;
   }
@@ -147,8 +156,7 @@ var PackwrightEngine = (function () {
 
 
   // Lists, verifies and reads the texts of one setup.
-  async function openSetup(job) {
-    var module = await takeModule();
+  async function openSetup(job, module) {
     return describeSetup(module, await putSetup(module, job.file));
   }
 
@@ -172,8 +180,7 @@ var PackwrightEngine = (function () {
   }
 
   // Extracts the named files (all when `names` is empty) with the tool's `extract`.
-  async function extractFiles(job) {
-    var module = await takeModule();
+  async function extractFiles(job, module) {
     var lines = module.outputLines;
     var path = await putSetup(module, job.file);
     var result = runCommand(module, lines, ['extract', path, '/out'].concat(job.names));
@@ -189,8 +196,7 @@ var PackwrightEngine = (function () {
 
   // Writes the bare program and compiles the command file into it, with the picked files in
   // the command file's folder. The setup's bytes only when every record was appended.
-  async function makeSetup(job) {
-    var module = await takeModule();
+  async function makeSetup(job, module) {
     var lines = module.outputLines;
     var FS = module.FS;
     // A typed text's line that the compiler would read as a keyword would not be text.
@@ -227,8 +233,7 @@ var PackwrightEngine = (function () {
 
   // The builder's "Add File" for each file in turn; the setup's bytes, and what the tool
   // says of it, only when all were added.
-  async function addFiles(job) {
-    var module = await takeModule();
+  async function addFiles(job, module) {
     var lines = module.outputLines;
     var FS = module.FS;
     var path = await putSetup(module, job.setup, roomFor(job.files));
@@ -259,16 +264,16 @@ var PackwrightEngine = (function () {
   // memory, say) comes back as {error} rather than a half-done result.
   async function run(job) {
     try {
-      return await jobs[job.kind](job);
+      return await jobs[job.kind](job, await takeModule());
     } catch (e) {
       return { error: String(e && e.message ? e.message : e) };
     } finally {
-      spare = startModule();
-      spare.catch(function () { spare = null; });
+      // Once the result is on its way rather than before it.
+      setTimeout(prepare, 0);
     }
   }
 
-  // Makes the first job's module ready ahead of it.
+  // Makes the next job's module ready ahead of it.
   function prepare() {
     if (!spare) {
       spare = startModule();
@@ -276,7 +281,20 @@ var PackwrightEngine = (function () {
     }
   }
 
-  return { run: run, prepare: prepare };
+  // The first job in a worker would run cold: the WebAssembly's functions compiled on their
+  // first call and Emscripten's file system code not yet optimised (a third of the time of
+  // the first setup of 100 files). So a setup of no consequence, with a one-line licence, is
+  // made first in a module of its own, which is then dropped: the compiled code is the
+  // WebAssembly module's, shared by every module made from it, and each job still gets a
+  // fresh module with nothing of another job in it. Then the first job's module is made.
+  function warmUp() {
+    var warming = startModule().then(function (module) {
+      return makeSetup({ kind: 'make', files: [], commandText: '~LICENSE\nReady.\n', typedTexts: [] }, module);
+    });
+    warming.catch(function () {}).then(prepare);
+  }
+
+  return { run: run, prepare: warmUp };
 })();
 
 // In a worker: one job per message, answered with its result (its buffers moved, not copied).
