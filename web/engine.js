@@ -283,13 +283,20 @@ var PackwrightEngine = (function () {
 
   // The first job in a worker would run cold: the WebAssembly's functions compiled on their
   // first call and Emscripten's file system code not yet optimised (a third of the time of
-  // the first setup of 100 files). So a setup of no consequence, with a one-line licence, is
-  // made first in a module of its own, which is then dropped: the compiled code is the
-  // WebAssembly module's, shared by every module made from it, and each job still gets a
-  // fresh module with nothing of another job in it. Then the first job's module is made.
+  // the first setup of 100 files). So a setup of no consequence, with a one-line licence and
+  // as many files as a setup takes, of zeros (the compiler only warns that they are no Palm
+  // databases, and the warning goes nowhere), is made first in a module of its own, which is
+  // then dropped: the compiled code is the WebAssembly module's, shared by every module made
+  // from it, and each job still gets a fresh module with nothing of another job in it. Then
+  // the first job's module is made.
+  var WARM_UP_FILES = 100;
   function warmUp() {
     var warming = startModule().then(function (module) {
-      return makeSetup({ kind: 'make', files: [], commandText: '~LICENSE\nReady.\n', typedTexts: [] }, module);
+      var files = [];
+      for (var i = 0; i < WARM_UP_FILES; ++i)
+        files.push({ name: i + '.pdb', data: new ArrayBuffer(4096) });
+      var text = '~LICENSE\nReady.\n~ADD\n' + files.map(function (f) { return f.name + '\n'; }).join('');
+      return makeSetup({ kind: 'make', files: files, commandText: text, typedTexts: [] }, module);
     });
     warming.catch(function () {}).then(prepare);
   }
