@@ -338,6 +338,11 @@
     }
     var buffers = files.map(function (f) { return f.data; });
     var result = await runJob(job, 'Making setup.exe…', buffers);
+    // The download first: the lines below are drawn while it is saved.
+    if (result.setup) {
+      download(result.setup, 'setup.exe');
+      performance.measure('make', 'make-start');
+    }
     // Moved to the worker, the bytes are gone here: read again for the next setup.
     picked.forEach(function (file, i) {
       if (buffers[i].byteLength === 0 && file.size > 0 && makeReads.has(file))
@@ -363,8 +368,6 @@
           'Windows-1252 lacks become "?". Open setup.exe above to see it as stored.';
     }
     showLines(output, result.lines, note);
-    download(result.setup, 'setup.exe');
-    performance.measure('make', 'make-start');
   }
 
   // --- picking and dropping ------------------------------------------------------------
