@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """bench_web.py: times the browser page in headless Chromium against the native tool, on
 this machine: making a setup of 100 files of 4–64 KiB (from the click on "Make setup.exe"
-to the downloaded file's last byte, against `packwright new` and `compile` of the same
-files), opening a 200 MiB setup (from the pick to the shown listing, verify included), and
+to the setup's bytes handed to the download, and to the downloaded file's last byte, against
+`packwright new` and `compile` of the same files), opening a 200 MiB setup (from the pick to the shown listing, verify included), and
 the browser's peak memory (proportional set size) while it opens and adds to that setup. Writes its part of
 docs/benchmarks.md. Run by tools/bench.sh --web.
 
