@@ -145,6 +145,21 @@ static int SkipFiles(CommandReader *reader, Compilation *compilation)
     return current;
 }
 
+// Closes the append of one text or branding record whose writing gave `outcome` (kept only
+// when that is 0). 0 when the append closed; -1 when it could not be, so the setup keeps
+// none of the record, with the failure reported and counted.
+static int FinishRecordAppend(Compilation *compilation, SetupAppend *append, int outcome)
+{
+    if (FinishAppend(append, outcome == 0) == 0)
+        return 0;
+    if (outcome == 0)
+        ReportSetup(compilation, append);
+    if (compilation->setupPath)
+        LogOpenFailure(compilation->setupPath);
+    ++compilation->failed;
+    return -1;
+}
+
 // A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
 static int CompileTextSection(Compilation *compilation, int type, CommandReader *reader)
 {
@@ -162,13 +177,7 @@ static int CompileTextSection(Compilation *compilation, int type, CommandReader 
     const CompileReport *report = compilation->report;
     if (report && report->text)
         report->text(report->context, type, section.used, outcome, &append);
-    if (FinishAppend(&append, outcome == 0) != 0) {
-        if (outcome == 0)
-            ReportSetup(compilation, &append);
-        if (setupPath)
-            LogOpenFailure(setupPath);
-        ++compilation->failed;
-    } else if (section.replaced) {
+    if (FinishRecordAppend(compilation, &append, outcome) == 0 && section.replaced) {
         LogReplacedCharacters(type);
     }
     return current;
@@ -327,13 +336,7 @@ static void WriteBranding(Compilation *compilation, const BrandingDraft *draft)
     if (report && report->text)
         report->text(report->context, REC_BRANDING, (int)(append.recordsEnd - append.recordsStart) - RECORD_HEADER_SIZE,
                      outcome, &append);
-    if (FinishAppend(&append, outcome == 0) != 0) {
-        if (outcome == 0)
-            ReportSetup(compilation, &append);
-        if (setupPath)
-            LogOpenFailure(setupPath);
-        ++compilation->failed;
-    } else if (draft->replaced) {
+    if (FinishRecordAppend(compilation, &append, outcome) == 0 && draft->replaced) {
         LogReplacedCharacters(SECTION_NOTICE);
     }
 }
