@@ -19,15 +19,48 @@
 
 enum { OWN_PATH_LIMIT = 256 };
 
-// A descriptor travels as descriptor + 1, so that descriptor 0 is not mistaken for no file.
+// An open file: its descriptor, and which file it is, taken once when it was opened, so
+// that asking whether two open files are one costs no further call (the compile asks it of
+// every file it adds).
+struct HostFileHandle {
+    int descriptor;
+    dev_t device;
+    ino_t inode;
+};
+
+// The handle of a descriptor just opened, whose status is `status`; null, with the
+// descriptor closed and errno kept, when there is none or no handle can be had.
+static HostFile FromOpened(int descriptor, const struct stat *status)
+{
+    if (descriptor < 0)
+        return NULL;
+    HostFile file = (HostFile)malloc(sizeof *file);
+    if (!file) {
+        close(descriptor);
+        errno = ENOMEM;
+        return NULL;
+    }
+    file->descriptor = descriptor;
+    file->device = status->st_dev;
+    file->inode = status->st_ino;
+    return file;
+}
+
 static HostFile FromDescriptor(int descriptor)
 {
-    return descriptor < 0 ? NULL : (HostFile)(intptr_t)(descriptor + 1);
+    struct stat status;
+    if (descriptor >= 0 && fstat(descriptor, &status) != 0) {
+        int error = errno;
+        close(descriptor);
+        errno = error;
+        return NULL;
+    }
+    return FromOpened(descriptor, &status);
 }
 
 static int ToDescriptor(HostFile file)
 {
-    return (int)(intptr_t)file - 1;
+    return file->descriptor;
 }
 
 static int CopyOut(const char *text, char *path, int pathSize)
@@ -97,10 +130,7 @@ int HostSameFile(const char *first, const char *second)
 
 int HostSameOpenFile(HostFile first, HostFile second)
 {
-    struct stat a, b;
-    if (fstat(ToDescriptor(first), &a) != 0 || fstat(ToDescriptor(second), &b) != 0)
-        return 0;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return first->device == second->device && first->inode == second->inode;
 }
 
 int HostIsAbsolutePath(const char *path)
@@ -111,15 +141,14 @@ int HostIsAbsolutePath(const char *path)
 // 1 when the open descriptor is a regular file whose length the system knows. The files of
 // /proc and /sys say they are regular and 0 bytes long, yet read as text.
 // Sets errno for HostLastError when not: EISDIR for a folder, EINVAL for anything else.
-static int IsRegularWithLength(int descriptor)
+static int IsRegularWithLength(int descriptor, struct stat *status)
 {
-    struct stat status;
-    if (fstat(descriptor, &status) != 0)
+    if (fstat(descriptor, status) != 0)
         return 0;
     char probe;
-    if (S_ISREG(status.st_mode) && (status.st_size > 0 || pread(descriptor, &probe, 1, 0) == 0))
+    if (S_ISREG(status->st_mode) && (status->st_size > 0 || pread(descriptor, &probe, 1, 0) == 0))
         return 1;
-    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    errno = S_ISDIR(status->st_mode) ? EISDIR : EINVAL;
     return 0;
 }
 
@@ -130,18 +159,20 @@ HostFile HostOpenRead(const char *path)
     int descriptor = open(path, O_RDONLY | O_NONBLOCK);
     if (descriptor < 0)
         return NULL;
-    if (!IsRegularWithLength(descriptor) || fcntl(descriptor, F_SETFL, 0) != 0) {
+    struct stat status;
+    if (!IsRegularWithLength(descriptor, &status) || fcntl(descriptor, F_SETFL, 0) != 0) {
         int error = errno;
         close(descriptor);
         errno = error;
         return NULL;
     }
-    return FromDescriptor(descriptor);
+    return FromOpened(descriptor, &status);
 }
 
 HostFile HostOpenReadUtf8(const char *path)
 {
-    return FromDescriptor(open(path, O_RDONLY));
+    // A UTF-8 path is what the file system takes, and the same files are refused.
+    return HostOpenRead(path);
 }
 
 int HostFullPathUtf8(const char *name, char *path, int pathSize)
@@ -217,7 +248,13 @@ int HostSetFileLength(HostFile file, long long length)
 
 int HostClose(HostFile file)
 {
-    return close(ToDescriptor(file)) == 0 ? 0 : -1;
+    if (!file)
+        return -1;
+    int closed = close(ToDescriptor(file));
+    int error = errno;
+    free(file);
+    errno = error;
+    return closed == 0 ? 0 : -1;
 }
 
 int HostRemoveFile(const char *path)

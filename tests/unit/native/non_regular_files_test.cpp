@@ -30,6 +30,25 @@ TEST(SpecialFiles, AreRefusedWithoutWaitingAndAddNothing)
     }
 }
 
+// A UTF-8 command file (one with the mark) opens its paths through the UTF-8 call, which
+// refuses the same files without waiting.
+TEST(SpecialFiles, AreRefusedFromAUtf8CommandFileToo)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(0, mkfifo(folder.File("pipe.pdb").c_str(), 0600));
+    std::filesystem::create_directory(folder.File("folder.pdb"));
+    WriteBytes(folder.File("setup.exe"), Stub());
+    for (const std::string &path : { folder.File("pipe.pdb"), folder.File("folder.pdb") }) {
+        WriteBytes(folder.File("commands.txt"), "\xEF\xBB\xBF~ADD\n" + path + "\n");
+        ClearMessageLog();
+        alarm(20);
+        EXPECT_EQ(0, CompileCommandFile(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str()));
+        alarm(0);
+        EXPECT_EQ("Packwright Error - Could not open file.\r\r\n" + path + "\r\r\n \r\r\n", Log());
+        EXPECT_EQ(Stub(), ReadBytes(folder.File("setup.exe"))) << path;
+    }
+}
+
 // A folder cannot be opened on Windows either, so on a full setup both platforms give that
 // reason rather than the count of files.
 TEST(SpecialFiles, AFolderOnAFullSetupIsAFileThatCannotBeOpened)
