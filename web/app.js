@@ -12,7 +12,9 @@
   var engine = startEngine();
   var openedFile = null;   // the setup shown in "Open a setup"
   var makeFiles = [];      // the files of "Make a setup", in their order
-  var makeReads = new Map();  // each of them to a promise of its bytes, read when picked
+  var makeReads = new Map();  // each of them to a promise of its key in the engine, which
+                              // holds its bytes from when it was picked
+  var nextMakeKey = 1;
   var addFiles = [];
 
   function $(id) { return document.getElementById(id); }
@@ -256,7 +258,7 @@
         button.disabled = (action[1] === -1 && index === 0) ||
           (action[1] === 1 && index === makeFiles.length - 1);
         button.addEventListener('click', function () {
-          if (action[1] === 0) makeReads.delete(makeFiles.splice(index, 1)[0]);
+          if (action[1] === 0) unstage(makeFiles.splice(index, 1)[0]);
           else makeFiles.splice(index + action[1], 0, makeFiles.splice(index, 1)[0]);
           renderMakeList();
           var again = list.querySelectorAll('button')[Math.min(index, makeFiles.length - 1) * 3 + (action[1] === 1 ? 1 : 0)];
@@ -322,7 +324,7 @@
     var files;
     try {
       files = await Promise.all(picked.map(function (file) {
-        return makeReads.get(file).then(function (data) { return { name: file.name, data: data }; });
+        return makeReads.get(file).then(function (key) { return { name: file.name, key: key }; });
       }));
     } catch (e) {
       showLines(output, [], 'The picked files could not be read (' + e.message + '); pick them again.');
@@ -336,18 +338,12 @@
       job.typedTexts = [{ label: 'licence', text: $('make-licence').value },
                         { label: 'information', text: $('make-information').value }];
     }
-    var buffers = files.map(function (f) { return f.data; });
-    var result = await runJob(job, 'Making setup.exe…', buffers);
+    var result = await runJob(job, 'Making setup.exe…');
     // The download first: the lines below are drawn while it is saved.
     if (result.setup) {
       download(result.setup, 'setup.exe');
       performance.measure('make', 'make-start');
     }
-    // Moved to the worker, the bytes are gone here: read again for the next setup.
-    picked.forEach(function (file, i) {
-      if (buffers[i].byteLength === 0 && file.size > 0 && makeReads.has(file))
-        readWhenPicked(file);
-    });
     if (result.error) return;
     if (result.keywordLine) {
       var found = result.keywordLine;
@@ -390,10 +386,31 @@
     addFiles = files;
     $('add-button').disabled = addFiles.length === 0;
   }
-  function readWhenPicked(file) {
-    var read = file.arrayBuffer();
-    read.catch(function () {});  // reported when the setup is made
-    makeReads.set(file, read);
+  // Reads files picked together and hands their bytes to the engine in one message (moved,
+  // not copied), which puts them where the next setup is made.
+  function stageWhenPicked(files) {
+    var keys = files.map(function () { return nextMakeKey++; });
+    var staged = Promise.all(files.map(function (file) { return file.arrayBuffer(); }))
+      .then(function (buffers) {
+        var job = { kind: 'stage', files: files.map(function (file, i) {
+          return { key: keys[i], name: file.name, data: buffers[i] };
+        }) };
+        return engine(job, buffers);
+      }).then(function (result) {
+        if (result.error) throw new Error(result.error);
+      });
+    files.forEach(function (file, i) {
+      var read = staged.then(function () { return keys[i]; });
+      read.catch(function () {});  // reported when the setup is made
+      makeReads.set(file, read);
+    });
+  }
+
+  // The engine lets go of a file no longer picked.
+  function unstage(file) {
+    var read = makeReads.get(file);
+    makeReads.delete(file);
+    if (read) read.then(function (key) { engine({ kind: 'unstage', keys: [key] }); }, function () {});
   }
 
   function takeMake(files) {
@@ -401,7 +418,7 @@
     // has only the setup to make.
     var refusal = tooLarge(makeFiles.concat(files));
     if (refusal) { showLines($('make-output'), [], refusal); return; }
-    files.forEach(readWhenPicked);
+    stageWhenPicked(files);
     makeFiles = makeFiles.concat(files);
     renderMakeList();
   }

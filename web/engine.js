@@ -51,6 +51,54 @@ var PackwrightEngine = (function () {
     return module;
   }
 
+  // The files picked for the next setup, by the page's key for each: {name, data}. They
+  // are handed over when picked, and put ahead into the module the next "make" job takes
+  // (makeSpare), with the bare program already written and room for the records, so that
+  // the click has only the compile left. The core only ever reads them, so the same bytes
+  // serve every later setup made of them, each in a fresh module of its own.
+  var staged = new Map();
+  var makeSpare = null;
+  var dressing = false;
+
+  function stagedFiles() {
+    return Array.from(staged.values());
+  }
+
+  // Readies the make module for the files staged now. Picks that come while it is being
+  // made are taken in the one readying that follows.
+  function readyMake() {
+    if (dressing || staged.size === 0)
+      return;
+    dressing = true;
+    var module = makeSpare || startModule();
+    makeSpare = module.then(function (m) {
+      dressing = false;
+      dress(m, stagedFiles(), true);
+      return m;
+    });
+    makeSpare.catch(function () { dressing = false; makeSpare = null; });
+  }
+
+  function takeMakeModule() {
+    var module = makeSpare || takeModule();
+    makeSpare = null;
+    dressing = false;
+    return module;
+  }
+
+  function stageFiles(job) {
+    job.files.forEach(function (file) {
+      staged.set(file.key, { name: file.name, data: new Uint8Array(file.data) });
+    });
+    readyMake();
+    return { status: 0 };
+  }
+
+  function unstageFiles(job) {
+    job.keys.forEach(function (key) { staged.delete(key); });
+    return { status: 0 };
+  }
+
   // Puts a picked file (a File, or {name, data} with its bytes already read) into the
   // module's file system, its bytes not copied again.
   async function putFile(module, path, file) {
@@ -103,14 +151,21 @@ var PackwrightEngine = (function () {
     return room;
   }
 
-  // Gives the file at `path` `room` bytes to grow into.
-  function reserve(FS, path, room) {
+  // Room of at most this many bytes is touched when it is made ahead of a job.
+  var TOUCH_AHEAD_LIMIT = 64 * 1024 * 1024;
+
+  // Gives the file at `path` `room` bytes to grow into. Made ahead of the job (`ahead`), the
+  // room's memory is touched now: the first write to each page of new memory costs the
+  // system a fault, in Chromium here about 1 ms a MiB, ten times the copy itself.
+  function reserve(FS, path, room, ahead) {
     var node = memoryNode(FS, path);
     if (!node || node.usedBytes + room <= node.contents.length)
       return;
     // Of the same kind as before, so that the module's writes into it stay plain copies.
     var grown = new node.contents.constructor(node.usedBytes + room);
     grown.set(node.contents.subarray(0, node.usedBytes));
+    if (ahead && room <= TOUCH_AHEAD_LIMIT)
+      grown.fill(0, node.usedBytes);
     node.contents = grown;
   }
 
@@ -194,6 +249,46 @@ var PackwrightEngine = (function () {
     return { status: result.status, lines: result.lines, files: files };
   }
 
+  // Makes `module` hold what a setup of `files` ({name, data}) starts from: the files in
+  // /make/files and no others, the bare program written to /make/setup.exe (once), and room
+  // for the records. Whatever it already holds of them stays where it is.
+  function dress(module, files, ahead) {
+    var FS = module.FS;
+    if (!module.made) {
+      FS.mkdir('/make');
+      FS.mkdir('/make/files');
+      module.made = runCommand(module, module.outputLines, ['new', '/make/setup.exe']);
+      module.held = new Map();  // name to the bytes put there
+    }
+    var wanted = new Map(files.map(function (file) { return [file.name, file.data]; }));
+    module.held.forEach(function (data, name) {
+      if (wanted.get(name) !== data) {
+        FS.unlink('/make/files/' + name);
+        module.held.delete(name);
+      }
+    });
+    files.forEach(function (file) {
+      if (!module.held.has(file.name)) {
+        FS.writeFile('/make/files/' + file.name, file.data, { canOwn: true });
+        module.held.set(file.name, file.data);
+      }
+    });
+    if (module.made.status === 0)
+      reserve(FS, '/make/setup.exe', roomFor(files), ahead);
+  }
+
+  // The job's files as {name, data}: staged ones by their key, others with their bytes.
+  function jobFiles(job) {
+    return job.files.map(function (file) {
+      if (file.key === undefined)
+        return { name: file.name, data: new Uint8Array(file.data) };
+      var held = staged.get(file.key);
+      if (!held)
+        throw new Error(file.name + ' is no longer held by the page; pick it again');
+      return { name: file.name, data: held.data };
+    });
+  }
+
   // Writes the bare program and compiles the command file into it, with the picked files in
   // the command file's folder. The setup's bytes only when every record was appended.
   async function makeSetup(job, module) {
@@ -208,17 +303,13 @@ var PackwrightEngine = (function () {
         return { status: 1, lines: [], keywordLine: { text: texts[t].label, line: line,
           keyword: lines.length ? lines[0].text : '' } };
     }
-    FS.mkdir('/make');
-    FS.mkdir('/make/files');
-    await putFiles(module, '/make/files', job.files);
+    dress(module, jobFiles(job), false);
     if (job.commandFile)
       await putFile(module, '/make/commands.txt', job.commandFile);
     else
       FS.writeFile('/make/commands.txt', job.commandText);
     FS.chdir('/make/files');
-    var made = runCommand(module, lines, ['new', '/make/setup.exe']);
-    if (made.status === 0)
-      reserve(FS, '/make/setup.exe', roomFor(job.files));
+    var made = module.made;
     var all = made.lines;
     var compiled = made;
     if (made.status === 0) {
@@ -259,12 +350,15 @@ var PackwrightEngine = (function () {
   }
 
   var jobs = { open: openSetup, extract: extractFiles, make: makeSetup, add: addFiles };
+  var holdings = { stage: stageFiles, unstage: unstageFiles };
 
   // Runs a job ({kind, ...}); a promise of its result. A failure of the page itself (no
   // memory, say) comes back as {error} rather than a half-done result.
   async function run(job) {
+    if (holdings[job.kind])
+      return holdings[job.kind](job);
     try {
-      return await jobs[job.kind](job, await takeModule());
+      return await jobs[job.kind](job, await (job.kind === 'make' ? takeMakeModule() : takeModule()));
     } catch (e) {
       return { error: String(e && e.message ? e.message : e) };
     } finally {
@@ -273,12 +367,13 @@ var PackwrightEngine = (function () {
     }
   }
 
-  // Makes the next job's module ready ahead of it.
+  // Makes the next job's module ready ahead of it, and the next setup's.
   function prepare() {
     if (!spare) {
       spare = startModule();
       spare.catch(function () { spare = null; });
     }
+    readyMake();
   }
 
   // The first job in a worker would run cold: the WebAssembly's functions compiled on their
