@@ -91,9 +91,13 @@
     if (extra) pre.appendChild(element('span', extra + '\n', 'note'));
   }
 
-  // Offers `bytes` for download as `name`; the Blob that holds them now.
+  // Offers `bytes` for download as `name`; the Blob that holds them now. The bytes are the
+  // Blob's from here on: their buffer is let go of at once (emptied where the browser can),
+  // rather than held beside the Blob until the next collection, as a grown 200 MiB setup was.
   function download(bytes, name) {
     var blob = new Blob([bytes], { type: 'application/octet-stream' });
+    // (A buffer that cannot be let go of so, such as a module's memory, is left to the collector.)
+    try { bytes.buffer.transfer(0); } catch (e) { /* kept until collected */ }
     var url = URL.createObjectURL(blob);
     var link = element('a');
     link.href = url;
@@ -340,8 +344,9 @@
     }
     var result = await runJob(job, 'Making setup.exe…');
     // The download first: the lines below are drawn while it is saved.
+    var made = null;
     if (result.setup) {
-      download(result.setup, 'setup.exe');
+      made = download(result.setup, 'setup.exe');
       performance.measure('make', 'make-start');
     }
     if (result.error) return;
@@ -351,11 +356,11 @@
         found.keyword + ', which a command file reads as a keyword, not as text. Change that line.');
       return;
     }
-    if (!result.setup) {
+    if (!made) {
       showLines(output, result.lines, 'setup.exe was not made: not every text and file could be appended.');
       return;
     }
-    var note = 'setup.exe: ' + formatSize(result.setup.length) + '.';
+    var note = 'setup.exe: ' + formatSize(made.size) + '.';
     if (job.typedTexts) {
       var changed = changedTexts(job.typedTexts, result.texts);
       if (changed.length > 0)

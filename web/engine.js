@@ -169,24 +169,53 @@ var PackwrightEngine = (function () {
     node.contents = grown;
   }
 
-  // Puts a picked setup at `path` with `room` bytes to grow into, read piece by piece
-  // straight into its place, so that it is held once.
+  // Puts a picked setup at `path` with `room` bytes to grow into, read straight into its
+  // place, so that it is held once.
   async function putGrowingFile(module, path, file, room) {
-    var bytes = new Uint8Array(file.size + room);
-    var reader = file.stream().getReader();
-    var length = 0;
-    for (;;) {
-      var piece = await reader.read();
-      if (piece.done) break;
-      if (length + piece.value.length > bytes.length)
-        throw new Error(file.name + ' changed while it was read');
-      bytes.set(piece.value, length);
-      length += piece.value.length;
-    }
-    module.FS.writeFile(path, bytes.subarray(0, length), { canOwn: true });
+    var bytes = await readInto(file, new Uint8Array(file.size + room));
+    module.FS.writeFile(path, bytes.view, { canOwn: true });
     var node = memoryNode(module.FS, path);
-    if (node && node.contents.buffer === bytes.buffer)
-      node.contents = bytes;
+    if (node && node.contents.buffer === bytes.whole.buffer)
+      node.contents = bytes.whole;
+  }
+
+  // Reads `file` into `into` from its start: {whole, the bytes at the end; view, those
+  // read}. Through a reader that fills the buffer it is given, where the browser has one, so
+  // that no piece is left behind for the collector (with pieces of its own, reading a
+  // 200 MiB setup held about 180 MiB more until the next collection); else piece by piece.
+  // A file that grows past the room while it is read is refused.
+  var READ_PIECE = 4 * 1024 * 1024;
+  async function readInto(file, into) {
+    var changed = new Error(file.name + ' changed while it was read');
+    var length = 0;
+    var reader = null;
+    try { reader = file.stream().getReader({ mode: 'byob' }); } catch (e) { reader = null; }
+    if (reader) {
+      // Each read moves the buffer: the one it gives back is the one to read into next.
+      var buffer = into.buffer;
+      for (;;) {
+        if (length === buffer.byteLength)
+          throw changed;
+        var piece = await reader.read(new Uint8Array(buffer, length, Math.min(READ_PIECE, buffer.byteLength - length)));
+        if (piece.value) {
+          buffer = piece.value.buffer;
+          length += piece.value.byteLength;
+        }
+        if (piece.done) break;
+      }
+      var whole = new Uint8Array(buffer);
+      return { whole: whole, view: whole.subarray(0, length) };
+    }
+    var pieces = file.stream().getReader();
+    for (;;) {
+      var next = await pieces.read();
+      if (next.done) break;
+      if (length + next.value.length > into.length)
+        throw changed;
+      into.set(next.value, length);
+      length += next.value.length;
+    }
+    return { whole: into, view: into.subarray(0, length) };
   }
 
   // The bytes of the file at `path`, taken out of the module (which is not used again).
@@ -376,23 +405,32 @@ var PackwrightEngine = (function () {
     readyMake();
   }
 
-  // The first job in a worker would run cold: the WebAssembly's functions compiled on their
-  // first call and Emscripten's file system code not yet optimised (a third of the time of
-  // the first setup of 100 files). So a setup of no consequence, with a one-line licence and
-  // as many files as a setup takes, of zeros (the compiler only warns that they are no Palm
-  // databases, and the warning goes nowhere), is made first in a module of its own, which is
-  // then dropped: the compiled code is the WebAssembly module's, shared by every module made
-  // from it, and each job still gets a fresh module with nothing of another job in it. Then
-  // the first job's module is made.
+  // The first job in a worker would run cold: the WebAssembly's functions run first as
+  // quickly made code and are made fast only once each has run for a while, and Emscripten's
+  // file system code is not yet optimised. So setups of no consequence, with a one-line
+  // licence and as many files as a setup takes, of zeros (the compiler only warns that they
+  // are no Palm databases, and the warning goes nowhere), are made first, each in a module
+  // of its own that is then dropped: the compiled code is the WebAssembly module's, shared
+  // by every module made from it, and each job still gets a fresh module with nothing of
+  // another job in it. Then the first job's module is made. Measured in the benchmark's
+  // Chromium, the compile of the first 100 files took about 11 ms after one such setup, the
+  // same after three, and about 7.5 ms after six, as long as in a page that has made many.
   var WARM_UP_FILES = 100;
-  function warmUp() {
-    var warming = startModule().then(function (module) {
+  var WARM_UP_SETUPS = 6;
+  function warmUpOnce() {
+    return startModule().then(function (module) {
       var files = [];
       for (var i = 0; i < WARM_UP_FILES; ++i)
         files.push({ name: i + '.pdb', data: new ArrayBuffer(4096) });
       var text = '~LICENSE\nReady.\n~ADD\n' + files.map(function (f) { return f.name + '\n'; }).join('');
       return makeSetup({ kind: 'make', files: files, commandText: text, typedTexts: [] }, module);
     });
+  }
+
+  function warmUp() {
+    var warming = warmUpOnce();
+    for (var round = 1; round < WARM_UP_SETUPS; ++round)
+      warming = warming.then(warmUpOnce);
     warming.catch(function () {}).then(prepare);
   }
 

@@ -369,6 +369,24 @@ def test_make_setup_is_byte_for_byte_the_tools(run):
     run.screenshot("web-make")
 
 
+def test_make_setup_holds_the_files_listed_at_the_click(run):
+    """Picked files go to the engine when they are picked, and the next setup's start is made
+    ready from them; the setup still holds what is listed at the click. A removed file is
+    gone, and one picked later under a removed one's name gives its own bytes."""
+    run.load()
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc"), os.path.join(PALM, "ToDoDB.pdb")])
+    time.sleep(0.5)  # the engine has readied the next setup with both
+    run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Remove hello-v1.prc']").click()
+    other = run.folder("same-name")
+    write_bytes(os.path.join(other, "hello-v1.prc"), read_bytes(os.path.join(PALM, "ToDoDB.pdb")))
+    run.pick("make-files", [os.path.join(other, "hello-v1.prc")])
+    time.sleep(0.5)
+    run.element("make-button").click()
+    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    check_equal(made, read_bytes(run.compiled(other, "~ADD\nToDoDB.pdb\nhello-v1.prc\n", files=("ToDoDB.pdb",))),
+                "setup after the removal and the new pick")
+
+
 def test_make_setup_says_when_a_text_was_cut(run):
     """A licence of 100 lines of 60 bytes keeps 83 of them, as a command file's does, and the
     page says that the licence differs from the one typed."""
