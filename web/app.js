@@ -9,11 +9,17 @@
   // memory, and an append may need twice a setup's size while it grows.
   var MAX_JOB_BYTES = 1024 * 1024 * 1024;
 
+  // A setup of files of at most this many bytes in all is made by the engine in the page
+  // itself (a compile of 16 MiB stops the page for well under a tenth of a second), larger
+  // ones in the worker, with everything else.
+  var PAGE_MAKE_LIMIT = 16 * 1024 * 1024;
+
   var engine = startEngine();
+  var pageEngine = startPageEngine();
   var openedFile = null;   // the setup shown in "Open a setup"
   var makeFiles = [];      // the files of "Make a setup", in their order
-  var makeReads = new Map();  // each of them to a promise of its key in the engine, which
-                              // holds its bytes from when it was picked
+  var makeReads = new Map();  // each of them to a promise of {key, data}: its bytes, read when
+                              // picked and held by the page's engine under the key
   var nextMakeKey = 1;
   var addFiles = [];
 
@@ -56,8 +62,19 @@
         });
       };
     }
-    PackwrightEngine.prepare();
-    return function (job) { return PackwrightEngine.run(job); };
+    return startPageEngine();
+  }
+
+  // The engine in the page itself: it makes the small setups, whose time is mostly the
+  // round trip to a worker and back, and every job when no worker can be started. Made
+  // ready once for all.
+  var pageEngineRun;
+  function startPageEngine() {
+    if (!pageEngineRun) {
+      PackwrightEngine.prepare(PackwrightEngine.FULL_WARM_UP);
+      pageEngineRun = function (job) { return PackwrightEngine.run(job); };
+    }
+    return pageEngineRun;
   }
 
   function formatSize(bytes) {
@@ -109,9 +126,9 @@
     return blob;
   }
 
-  async function runJob(job, busyText, transfer) {
+  async function runJob(job, busyText, transfer, where) {
     setStatus(busyText);
-    var result = await engine(job, transfer);
+    var result = await (where || engine)(job, transfer);
     setStatus(result.error ? 'The page could not finish: ' + result.error : 'Ready.');
     return result;
   }
@@ -325,16 +342,26 @@
     var problem = namingProblem(makeFiles) || tooLarge(makeFiles);
     if (problem) { showLines(output, [], problem); return; }
     var picked = makeFiles.slice();
-    var files;
+    var reads;
     try {
-      files = await Promise.all(picked.map(function (file) {
-        return makeReads.get(file).then(function (key) { return { name: file.name, key: key }; });
-      }));
+      reads = await Promise.all(picked.map(function (file) { return makeReads.get(file); }));
     } catch (e) {
       showLines(output, [], 'The picked files could not be read (' + e.message + '); pick them again.');
       return;
     }
-    var job = { kind: 'make', files: files };
+    var total = 0;
+    picked.forEach(function (file) { total += file.size; });
+    var inPage = total <= PAGE_MAKE_LIMIT || engine === pageEngine;
+    var buffers = [];
+    var job = { kind: 'make', files: picked.map(function (file, i) {
+      if (inPage) return { name: file.name, key: reads[i].key };
+      buffers.push(reads[i].data);
+      return { name: file.name, data: reads[i].data };
+    }) };
+    // Too large to make without stopping the page: the bytes move to the worker, and are
+    // read again for the next setup.
+    if (!inPage)
+      pageEngine({ kind: 'unstage', keys: reads.map(function (read) { return read.key; }) });
     if (commandFile) {
       job.commandFile = commandFile;
     } else {
@@ -342,7 +369,11 @@
       job.typedTexts = [{ label: 'licence', text: $('make-licence').value },
                         { label: 'information', text: $('make-information').value }];
     }
-    var result = await runJob(job, 'Making setup.exe…');
+    var result = await runJob(job, 'Making setup.exe…', buffers, inPage ? pageEngine : engine);
+    if (!inPage) {
+      var still = picked.filter(function (file) { return makeFiles.indexOf(file) >= 0; });
+      if (still.length > 0) stageWhenPicked(still);
+    }
     // The download first: the lines below are drawn while it is saved.
     var made = null;
     if (result.setup) {
@@ -391,8 +422,8 @@
     addFiles = files;
     $('add-button').disabled = addFiles.length === 0;
   }
-  // Reads files picked together and hands their bytes to the engine in one message (moved,
-  // not copied), which puts them where the next setup is made.
+  // Reads files picked together and hands their bytes to the page's engine in one go, which
+  // puts them where the next setup is made.
   function stageWhenPicked(files) {
     var keys = files.map(function () { return nextMakeKey++; });
     var staged = Promise.all(files.map(function (file) { return file.arrayBuffer(); }))
@@ -400,12 +431,13 @@
         var job = { kind: 'stage', files: files.map(function (file, i) {
           return { key: keys[i], name: file.name, data: buffers[i] };
         }) };
-        return engine(job, buffers);
-      }).then(function (result) {
-        if (result.error) throw new Error(result.error);
+        return pageEngine(job).then(function (result) {
+          if (result.error) throw new Error(result.error);
+          return buffers;
+        });
       });
     files.forEach(function (file, i) {
-      var read = staged.then(function () { return keys[i]; });
+      var read = staged.then(function (buffers) { return { key: keys[i], data: buffers[i] }; });
       read.catch(function () {});  // reported when the setup is made
       makeReads.set(file, read);
     });
@@ -415,7 +447,7 @@
   function unstage(file) {
     var read = makeReads.get(file);
     makeReads.delete(file);
-    if (read) read.then(function (key) { engine({ kind: 'unstage', keys: [key] }); }, function () {});
+    if (read) read.then(function (held) { pageEngine({ kind: 'unstage', keys: [held.key] }); }, function () {});
   }
 
   function takeMake(files) {

@@ -414,9 +414,12 @@ var PackwrightEngine = (function () {
   // by every module made from it, and each job still gets a fresh module with nothing of
   // another job in it. Then the first job's module is made. Measured in the benchmark's
   // Chromium, the compile of the first 100 files took about 11 ms after one such setup, the
-  // same after three, and about 7.5 ms after six, as long as in a page that has made many.
+  // same after three, about 7.5 ms after six and about 5.5 ms after twelve (each takes
+  // 15-25 ms, a job waiting for at most one). The engine that makes the small setups has
+  // all twelve; the worker's jobs are of large files, where the bytes take the time, and it
+  // has one.
   var WARM_UP_FILES = 100;
-  var WARM_UP_SETUPS = 6;
+  var FULL_WARM_UP = 12;
   function warmUpOnce() {
     return startModule().then(function (module) {
       var files = [];
@@ -427,14 +430,14 @@ var PackwrightEngine = (function () {
     });
   }
 
-  function warmUp() {
+  function warmUp(setups) {
     var warming = warmUpOnce();
-    for (var round = 1; round < WARM_UP_SETUPS; ++round)
+    for (var round = 1; round < (setups || 1); ++round)
       warming = warming.then(warmUpOnce);
     warming.catch(function () {}).then(prepare);
   }
 
-  return { run: run, prepare: warmUp };
+  return { run: run, prepare: warmUp, FULL_WARM_UP: FULL_WARM_UP };
 })();
 
 // In a worker: one job per message, answered with its result (its buffers moved, not copied).

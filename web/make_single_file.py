@@ -42,7 +42,10 @@ def main():
     page = page.replace('<link rel="icon" href="favicon.ico">\n', "")
     page = page.replace('<link rel="stylesheet" href="style.css">', "<style>\n" + style + "</style>")
     inline = "".join("<script>" + s + "</script>\n" for s in scripts)
-    page = page.replace('<script src="app.js"></script>\n', inline)
+    tags = "".join('<script src="%s"></script>\n' % name for name in SCRIPTS)
+    if tags not in page:
+        sys.exit("index.html does not load " + ", ".join(SCRIPTS) + " in that order")
+    page = page.replace(tags, inline)
     with open(output, "w", encoding="utf-8") as out:
         out.write(page)
 

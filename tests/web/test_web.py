@@ -387,6 +387,23 @@ def test_make_setup_holds_the_files_listed_at_the_click(run):
                 "setup after the removal and the new pick")
 
 
+def test_make_setup_of_large_files_in_the_worker(run):
+    """Files of more than 16 MiB in all are made into a setup by the worker, not the page's
+    own engine; their bytes move there and are read again, so a second setup is the same."""
+    folder = run.folder("large-make")
+    names = ["big-a.pdb", "big-b.pdb"]
+    for i, name in enumerate(names):
+        write_bytes(os.path.join(folder, name), bytes([i + 1]) * (9 * 1024 * 1024))
+    run.load()
+    run.pick("make-files", [os.path.join(folder, name) for name in names])
+    run.element("make-button").click()
+    made = run.take_downloads(["setup.exe"], timeout=60)["setup.exe"]
+    expected = read_bytes(run.compiled(folder, "~ADD\nbig-a.pdb\nbig-b.pdb\n", files=()))
+    check_equal(made, expected, "setup of large files")
+    run.element("make-button").click()
+    check_equal(run.take_downloads(["setup.exe"], timeout=60)["setup.exe"], expected, "made again")
+
+
 def test_make_setup_says_when_a_text_was_cut(run):
     """A licence of 100 lines of 60 bytes keeps 83 of them, as a command file's does, and the
     page says that the licence differs from the one typed."""
