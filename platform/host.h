@@ -75,7 +75,8 @@ int HostWrite(HostFile file, const void *buffer, int size);
 // Moves to `offset` bytes from the start. 0 or -1.
 int HostSeek(HostFile file, long long offset);
 
-// The file's length in bytes as the system keeps it, or -1.
+// The file's length in bytes as the system keeps it, or -1. Natively, for a file opened only
+// for reading, the length it had when it was opened (what a reader copies either way).
 long long HostFileLength(HostFile file);
 
 // Cuts the open file back (or extends it with zeros) to `length` bytes and leaves the

@@ -21,16 +21,18 @@ enum { OWN_PATH_LIMIT = 256 };
 
 // An open file: its descriptor, and which file it is, taken once when it was opened, so
 // that asking whether two open files are one costs no further call (the compile asks it of
-// every file it adds).
+// every file it adds). A file opened only for reading also keeps the length it had then,
+// which is what a reader takes (-1 for one opened to be written, whose length is asked).
 struct HostFileHandle {
     int descriptor;
     dev_t device;
     ino_t inode;
+    long long readLength;
 };
 
 // The handle of a descriptor just opened, whose status is `status`; null, with the
 // descriptor closed and errno kept, when there is none or no handle can be had.
-static HostFile FromOpened(int descriptor, const struct stat *status)
+static HostFile FromOpened(int descriptor, const struct stat *status, long long readLength)
 {
     if (descriptor < 0)
         return NULL;
@@ -43,6 +45,7 @@ static HostFile FromOpened(int descriptor, const struct stat *status)
     file->descriptor = descriptor;
     file->device = status->st_dev;
     file->inode = status->st_ino;
+    file->readLength = readLength;
     return file;
 }
 
@@ -55,7 +58,7 @@ static HostFile FromDescriptor(int descriptor)
         errno = error;
         return NULL;
     }
-    return FromOpened(descriptor, &status);
+    return FromOpened(descriptor, &status, -1);
 }
 
 static int ToDescriptor(HostFile file)
@@ -166,7 +169,7 @@ HostFile HostOpenRead(const char *path)
         errno = error;
         return NULL;
     }
-    return FromOpened(descriptor, &status);
+    return FromOpened(descriptor, &status, (long long)status.st_size);
 }
 
 HostFile HostOpenReadUtf8(const char *path)
@@ -234,6 +237,8 @@ int HostSeek(HostFile file, long long offset)
 
 long long HostFileLength(HostFile file)
 {
+    if (file->readLength >= 0)
+        return file->readLength;
     struct stat status;
     if (fstat(ToDescriptor(file), &status) != 0)
         return -1;
