@@ -335,8 +335,17 @@
     return changed;
   }
 
-  async function makeSetup() {
+  // One setup is made at a time: a click while one is made waits for it, so that it takes
+  // the picked files as that one leaves them (moved to the worker and read again, say).
+  var making = Promise.resolve();
+  function makeSetup() {
     performance.mark('make-start');
+    var next = making.then(makeSetupNow);
+    making = next.catch(function () {});
+    return next;
+  }
+
+  async function makeSetupNow() {
     var output = $('make-output');
     var commandFile = $('command-file').files[0] || null;
     var problem = namingProblem(makeFiles) || tooLarge(makeFiles);
@@ -359,7 +368,7 @@
       return { name: file.name, data: reads[i].data };
     }) };
     // Too large to make without stopping the page: the bytes move to the worker, and are
-    // read again for the next setup.
+    // read again, once it is done, for the next setup (which waits for that).
     if (!inPage)
       pageEngine({ kind: 'unstage', keys: reads.map(function (read) { return read.key; }) });
     if (commandFile) {
@@ -369,11 +378,10 @@
       job.typedTexts = [{ label: 'licence', text: $('make-licence').value },
                         { label: 'information', text: $('make-information').value }];
     }
-    var result = await runJob(job, 'Making setup.exe…', buffers, inPage ? pageEngine : engine);
-    if (!inPage) {
-      var still = picked.filter(function (file) { return makeFiles.indexOf(file) >= 0; });
-      if (still.length > 0) stageWhenPicked(still);
-    }
+    var running = runJob(job, 'Making setup.exe…', buffers, inPage ? pageEngine : engine);
+    if (!inPage)
+      stageWhenPicked(picked, running);
+    var result = await running;
     // The download first: the lines below are drawn while it is saved.
     var made = null;
     if (result.setup) {
@@ -423,10 +431,12 @@
     $('add-button').disabled = addFiles.length === 0;
   }
   // Reads files picked together and hands their bytes to the page's engine in one go, which
-  // puts them where the next setup is made.
-  function stageWhenPicked(files) {
+  // puts them where the next setup is made; once `after` has settled, when given.
+  function stageWhenPicked(files, after) {
     var keys = files.map(function () { return nextMakeKey++; });
-    var staged = Promise.all(files.map(function (file) { return file.arrayBuffer(); }))
+    var staged = Promise.resolve(after).catch(function () {}).then(function () {
+      return Promise.all(files.map(function (file) { return file.arrayBuffer(); }));
+    })
       .then(function (buffers) {
         var job = { kind: 'stage', files: files.map(function (file, i) {
           return { key: keys[i], name: file.name, data: buffers[i] };

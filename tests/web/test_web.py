@@ -389,7 +389,7 @@ def test_make_setup_holds_the_files_listed_at_the_click(run):
 
 def test_make_setup_of_large_files_in_the_worker(run):
     """Files of more than 16 MiB in all are made into a setup by the worker, not the page's
-    own engine; their bytes move there and are read again, so a second setup is the same."""
+    own engine; their bytes move there and are read again, so later setups are the same."""
     folder = run.folder("large-make")
     names = ["big-a.pdb", "big-b.pdb"]
     for i, name in enumerate(names):
@@ -400,7 +400,13 @@ def test_make_setup_of_large_files_in_the_worker(run):
     made = run.take_downloads(["setup.exe"], timeout=60)["setup.exe"]
     expected = read_bytes(run.compiled(folder, "~ADD\nbig-a.pdb\nbig-b.pdb\n", files=()))
     check_equal(made, expected, "setup of large files")
-    run.element("make-button").click()
+    # Twice more, the second click while the first setup is made and before its files are
+    # read again: both are made (each offered setup is measured as "make"), and the download
+    # that Chromium keeps of the two of one name holds the same bytes.
+    offered = "return performance.getEntriesByName('make').length;"
+    run.driver.execute_script("var button = document.getElementById('make-button');"
+                              "button.click(); button.click();")
+    run.wait_for(lambda: run.driver.execute_script(offered) == 3, "two more setups offered", timeout=60)
     check_equal(run.take_downloads(["setup.exe"], timeout=60)["setup.exe"], expected, "made again")
 
 
