@@ -11,18 +11,21 @@
 enum { SIGNER_ALIGNMENT = 8 };
 
 // 1 when the file's security entry names a table that starts after the program's bytes and
-// lies inside the file, 0 when it names none, -1 when the headers cannot be read.
+// runs to the end of the file, as a signer appends it; 0 when it names none; -1 when the
+// headers cannot be read.
 static int FindTable(HostFile file, long long length, PeSignature *signature)
 {
     int headers = ReadPeHeaders(file, length, signature);
     if (headers != 0)
         return headers == -2 ? -1 : 0;
     return signature->tableSize > 0 && signature->tableOffset >= STUB_LENGTH &&
-           signature->tableOffset + signature->tableSize <= length;
+           signature->tableOffset + signature->tableSize == length;
 }
 
-static int NoVisit(void *, long long, const SetupRecordHeader *)
+// Keeps where the record at `offset` ends by its header (its data may run past the bytes).
+static int NoteRecordEnd(void *context, long long offset, const SetupRecordHeader *header)
 {
+    *(long long *)context = offset + RECORD_HEADER_SIZE + header->length;
     return 0;
 }
 
@@ -34,13 +37,15 @@ long long FindPayloadEnd(HostFile file, int *isSigned)
     int found = length >= 0 ? FindTable(file, length, &signature) : -1;
     if (found <= 0)
         return found < 0 ? -1 : length;
-    // The table counts only where the records before it end.
+    // A record whose header lies before the table and whose data runs across its start owns
+    // those bytes: the entry is then stale. A header that the table's start cuts off is no
+    // record, and ends the walk as a header cut off by the end of an unsigned file does.
     SetupPayload before = { file, signature.tableOffset, 1 };
     long long walkEnd;
-    int walk = VisitPayload(&before, NoVisit, NULL, &walkEnd);
-    if (walk == WALK_UNREADABLE)
+    long long lastEnd = STUB_LENGTH;
+    if (VisitPayload(&before, NoteRecordEnd, &lastEnd, &walkEnd) == WALK_UNREADABLE)
         return -1;
-    *isSigned = walk == WALK_AT_END;
+    *isSigned = lastEnd <= signature.tableOffset;
     return *isSigned ? signature.tableOffset : length;
 }
 

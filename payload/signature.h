@@ -11,11 +11,12 @@
 #include "platform/host.h"
 
 // Where the records of an open setup must end: the certificate table's start when the
-// security entry names a table that starts after the program's own bytes, lies inside the
-// file and begins where the records end (right after the last one, or after the signer's
-// padding); otherwise the file's length, since a table anywhere else would be bytes that the
-// walk reaches. *isSigned is set to tell which. -1 when the length or the headers, or a
-// header before the table, cannot be read.
+// security entry names a table that starts after the program's own bytes and runs to the end
+// of the file, and no record whose header lies before it runs across its start (such a
+// record's bytes are no table; the walk reaches them); otherwise the file's length. A header
+// that the table's start cuts off leaves the table standing: the walk ends at that header.
+// *isSigned is set to tell which. -1 when the length or the headers, or a header before the
+// table, cannot be read.
 long long FindPayloadEnd(HostFile file, int *isSigned);
 
 // 1 when file[from, to) is the padding a signing tool writes before the table: 1 to 7 zeros.

@@ -551,16 +551,22 @@ def test_a_setup_from_the_project_files_verifies(folder):
                 "verify")
 
 
+def sign_setup(folder, unsigned, signed):
+    """Signs `unsigned` into `signed` with a throwaway key and certificate, made here; the
+    signer pads the file to 8 bytes."""
+    if not os.path.exists(os.path.join(folder, "key.pem")):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
+                        "-out", "cert.pem", "-subj", "/CN=Packwright test", "-days", "2"],
+                       cwd=folder, check=True, capture_output=True)
+    subprocess.run(["osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-in", unsigned,
+                    "-out", signed], cwd=folder, check=True, capture_output=True)
+
+
 def test_a_signed_setup_lists_verifies_and_takes_records(folder):
-    # A throwaway key and certificate, made here; the signer pads the file to 8 bytes.
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
-                    "-out", "cert.pem", "-subj", "/CN=Packwright test", "-days", "2"],
-                   cwd=folder, check=True, capture_output=True)
     payload = sample_payload()
     check((STUB_LENGTH + len(payload)) % 8 != 0, "the signer must pad this setup")
     make_setup(folder, payload, "unsigned.exe")
-    subprocess.run(["osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-in", "unsigned.exe",
-                    "-out", "setup.exe"], cwd=folder, check=True, capture_output=True)
+    sign_setup(folder, "unsigned.exe", "setup.exe")
     listed = json_list(folder, "setup.exe")
     end = STUB_LENGTH + len(payload)
     check_equal((listed["signed"], listed["walk"]["end"], listed["walk"]["walk_end"], len(listed["records"])),
@@ -577,6 +583,28 @@ def test_a_signed_setup_lists_verifies_and_takes_records(folder):
                 "the old records, the certificate gone")
     check_equal(data[end:], record(REC_INFORMATION, b"", b"Appended after signing.\n"), "the new record follows directly")
     check_equal(run(["verify", "setup.exe"], folder)[0], 0, "verify after the compile")
+
+
+def test_a_setup_signed_after_a_cut_append_lists_exactly_its_records(folder):
+    # The cut header keeps its name, length and type; the signer's padding and table would
+    # give it the rest of its 272 bytes.
+    payload = sample_payload()
+    cut = record(REC_FILE, b"late.prc", palm_file("hello-v1.prc"))[:264]
+    make_setup(folder, payload + cut, "unsigned.exe")
+    sign_setup(folder, "unsigned.exe", "setup.exe")
+    at = STUB_LENGTH + len(payload)
+    listed = json_list(folder, "setup.exe", 1)
+    check_equal((listed["signed"], listed["walk"]["end"], listed["walk"]["walk_end"],
+                 [r["name"] for r in listed["records"]]),
+                (True, "short_tail", at, ["", "", "hello-v1.prc", "ToDoDB.pdb"]), "the records of the signed setup")
+    table = listed["payload_end"]
+    line = ("setup.exe: damaged at offset %d: %d bytes after the last record (offset %d) are too few for a "
+            "record header." % (at, table - at, at))
+    code, out, err = run(["verify", "setup.exe"], folder)
+    check_equal((code, out.decode().splitlines()[-1]), (1, line), "verify names the cut header")
+    code, out, err = run(["extract", "setup.exe", "out"], folder)
+    check_equal(sorted(os.listdir(os.path.join(folder, "out"))), ["ToDoDB.pdb", "hello-v1.prc"],
+                "extract writes only the whole files (%r)" % err)
 
 
 # --- check and show --------------------------------------------------------------------------

@@ -172,25 +172,21 @@ inline std::string Stub(uint32_t tableOffset, uint32_t tableSize)
 
 // Where the core must stop reading the records of `payload` (the bytes after the program's):
 // the certificate table's start when the entry names one that starts at or after the
-// program's bytes, fits in the file, and begins where the records before it end, directly or
-// after 1 to 7 zero bytes of a signer's padding; else the end of the file.
+// program's bytes and ends where the file ends, and no record whose header lies wholly before
+// the table has data that runs across its start; else the end of the file. A header that the
+// table's start cuts off, like any bytes too few for a header, leaves the table standing.
 inline long long PayloadEndOf(const std::string &payload, uint32_t tableOffset, uint32_t tableSize,
                               long long fileLength)
 {
-    if (!(tableSize > 0 && tableOffset >= STUB_BYTES && (long long)tableOffset + tableSize <= fileLength))
+    if (!(tableSize > 0 && tableOffset >= STUB_BYTES && (long long)tableOffset + tableSize == fileLength))
         return fileLength;
     const long long table = tableOffset - STUB_BYTES;
-    long long recordsEnd = 0;
     const std::vector<Record> records = Walk(payload, 0, table);
     if (!records.empty()) {
         const Record &last = records.back();
-        recordsEnd = last.offset + HEADER_BYTES + last.length;
-        if (last.length < 0 || recordsEnd > table || STUB_BYTES + recordsEnd > 0x7FFFFFFFLL)
+        if (last.offset + HEADER_BYTES + (long long)last.length > table)
             return fileLength;
     }
-    long long gap = table - recordsEnd;
-    if (gap >= 8 || payload.compare((size_t)recordsEnd, (size_t)gap, std::string((size_t)gap, '\0')) != 0)
-        return fileLength;
     return tableOffset;
 }
 

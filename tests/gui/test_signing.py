@@ -115,6 +115,20 @@ def test_signed_setup_verifies_and_installs_exactly_its_files():
     check(verified(setup), "the setup no longer verifies after its run")
 
 
+def test_setup_signed_after_a_cut_append_offers_exactly_its_files():
+    # An append cut 264 bytes into its header, then signed: the header keeps its name, length
+    # and type, and the signer's padding and table would complete it into a third file.
+    folder = session.temp_dir("signed-cut")
+    setup = compiled_setup(folder, "~ADD\nhello-v1.prc\nToDoDB.pdb\n")
+    with open(setup, "ab") as f:
+        f.write(setup_format.record(REC_FILE, "late.prc", fixture_bytes("hello-v1.prc"))[:264])
+    sign(setup)
+    check(verified(setup), "the signed setup does not verify")
+    directory = install_all(setup, ["hello-v1.prc", "ToDoDB.pdb"], [0, 1],
+                            "hello-v1.prc (installed)\r\r\nToDoDB.pdb (installed)\r\r\n")
+    check_installed(directory, {name: fixture_bytes(name) for name in PALM_FILES}, "installed")
+
+
 def test_signed_bare_program_is_the_builder_and_makes_unsigned_setups():
     folder = session.temp_dir("signed-builder")
     exe = session.copy_program(folder)

@@ -37,6 +37,14 @@ TEST(PeImage, FindsOnlyACertificateTableThatFollowsTheProgramAndFitsTheFile)
     notPe[PE_AT] = 'X';
     const long long recordsEnd = STUB_LENGTH + kBoth.size();
     const long long table = (recordsEnd + 7) / 8 * 8;
+    // A header cut short: the table's start ends the walk at it, as the file's end would.
+    const std::string cutHeader = Written(REC_FILE, "c.pdb", "CCC").substr(0, 100);
+    const long long cutTable = (recordsEnd + 100 + 7) / 8 * 8;
+    // A record whose header lies before the table and whose data runs across its start.
+    std::string runAcross = bare + kBoth + Written(REC_FILE, "c.pdb", std::string(100, 'C'));
+    Put32(runAcross, SECURITY_ENTRY_AT, (uint32_t)runAcross.size() - 16);
+    Put32(runAcross, SECURITY_ENTRY_AT + 4, 16);
+    std::string notAtTheEnd = Signed(bare + kBoth) + "x";
     const struct { const char *what; std::string file; long long end; } cases[] = {
         { "unsigned", bare + kBoth, recordsEnd },
         { "signed bare program", Signed(bare), STUB_LENGTH },
@@ -44,6 +52,9 @@ TEST(PeImage, FindsOnlyACertificateTableThatFollowsTheProgramAndFitsTheFile)
         { "signed setup, padded", Signed(bare + kBoth), table },
         { "table inside the program's bytes", inside, (long long)inside.size() },
         { "table running past the end", pastTheEnd, (long long)pastTheEnd.size() },
+        { "signed setup, its last header cut short", Signed(bare + kBoth + cutHeader), cutTable },
+        { "a record's data runs across the table", runAcross, (long long)runAcross.size() },
+        { "bytes after the table", notAtTheEnd, (long long)notAtTheEnd.size() },
         { "directory without the security entry", noSecurityEntry, (long long)noSecurityEntry.size() },
         { "no PE header", notPe, (long long)notPe.size() },
     };
@@ -88,6 +99,34 @@ TEST(SignedSetup, TheWalkStopsAtTheCertificateTable)
     EXPECT_STREQ("a.prc", files.entries[0].name);
     EXPECT_STREQ("b.pdb", files.entries[1].name);
     EXPECT_EQ(STUB_LENGTH, licence);
+}
+
+// A setup signed after an append was cut: the certificate's bytes must not complete the cut
+// header into one more file, nor be installed as its data.
+TEST(SignedSetup, ASetupSignedWithItsLastHeaderCutShortListsExactlyItsFiles)
+{
+    // The header starts 3 bytes past a multiple of 8: cut at 269 bytes it ends where the table
+    // starts; cut at 270 the signer's padding would complete it.
+    for (size_t cut : { 1, 100, 264, 269 }) {
+        ScratchFolder folder;
+        std::string file = Signed(PeStub() + kBoth + Written(REC_FILE, "c.pdb", "CCC").substr(0, cut));
+        const size_t headerAt = STUB_LENGTH + kBoth.size();
+        // Table bytes that, read as the rest of the header, make it a file of 16 bytes.
+        if (cut <= 256)
+            file.replace(headerAt + 256, 8, Int32(16) + Int32(REC_FILE));
+        WriteBytes(folder.File("setup.exe"), file);
+        OpenedFile setup(folder.File("setup.exe"));
+        FileList files;
+        int count = 0;
+        long long licence = 0;
+        ClearMessageLog();
+        ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence)) << cut;
+        ASSERT_EQ(1, count) << "a header cut at " << cut << " bytes";
+        EXPECT_STREQ("a.prc", files.entries[0].name);
+        int isSigned = 0;
+        EXPECT_EQ((long long)(headerAt + cut + 7) / 8 * 8, FindPayloadEnd(setup.file, &isSigned)) << cut;
+        EXPECT_EQ(1, isSigned) << cut;
+    }
 }
 
 TEST(SignedSetup, ASignedBareProgramIsTheBuilder)
