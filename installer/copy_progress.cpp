@@ -2,17 +2,31 @@
    two readings are taken unsigned, so a clock that wraps still gives the right spans. */
 #include "installer/copy_progress.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "ui/dialogs.h"
 
-void StartCopyProgress(CopyProgress *progress, int enabled, int total, unsigned now)
+void StartCopyProgress(CopyProgress *progress, int enabled, long long total, unsigned now)
 {
     memset(progress, 0, sizeof *progress);
     progress->enabled = enabled;
     progress->total = total;
     progress->start = now;
     progress->name = "";
+}
+
+// The window's bar takes ints: a total beyond them is shown halved as often as it takes,
+// the bytes written with it, which keeps their share.
+static void ShowProgress(const CopyProgress *progress)
+{
+    long long total = progress->total;
+    int done = progress->done;
+    while (total > INT32_MAX) {
+        total >>= 1;
+        done >>= 1;
+    }
+    ShowCopyProgress(progress->name, done, (int)total);
 }
 
 void NoteCopyProgress(CopyProgress *progress, int bytes, unsigned now)
@@ -23,7 +37,7 @@ void NoteCopyProgress(CopyProgress *progress, int bytes, unsigned now)
     int due = progress->shown ? now - progress->lastUpdate >= PROGRESS_UPDATE_MS
                               : now - progress->start >= PROGRESS_DELAY_MS;
     if (due) {
-        ShowCopyProgress(progress->name, progress->done, progress->total);
+        ShowProgress(progress);
         progress->shown = 1;
         progress->lastUpdate = now;
     }

@@ -9,8 +9,9 @@
 // below that and costs the copy nothing that can be measured.
 enum { PROGRESS_DELAY_MS = 500, PROGRESS_UPDATE_MS = 250, MESSAGE_PUMP_MS = 100 };
 
-// One extraction's progress. Byte counts fit an int: every record lies within a setup of
-// at most 2^31 - 1 bytes.
+// One extraction's progress. The bytes written fit an int, since only records that lie
+// within a setup of at most 2^31 - 1 bytes are written; the picked files' lengths as listed
+// need not.
 struct CopyProgress {
     int enabled;          // 0: the window never shows (a run that shows no window)
     int shown;
@@ -18,12 +19,12 @@ struct CopyProgress {
     unsigned lastUpdate;
     unsigned lastPump;
     int done;             // bytes of the picked files written so far
-    int total;            // bytes of all picked files
+    long long total;      // bytes of all picked files
     const char *name;     // the file being written, the caller's
 };
 
 // Starts the clock at `now` for a copy of `total` bytes.
-void StartCopyProgress(CopyProgress *progress, int enabled, int total, unsigned now);
+void StartCopyProgress(CopyProgress *progress, int enabled, long long total, unsigned now);
 
 // Counts `bytes` more written (0 at the start of a file) and, at `now`, shows or updates
 // the window and handles the waiting messages when their time has come.

@@ -49,10 +49,12 @@ static int ShowInformation(const SetupPayload *payload, long long offset, const 
     return interrupted;
 }
 
-// The bytes of the picked files, which the window's bar runs up to.
-static int PickedBytes(const FileList *files, int count)
+// The bytes of the picked files, which the window's bar runs up to. A listed length may claim
+// up to 2^31 - 1 bytes that the setup does not hold (the last record's data cut short), so
+// the sum needs 64 bits.
+static long long PickedBytes(const FileList *files, int count)
 {
-    int total = 0;
+    long long total = 0;
     for (int i = 0; i < count; ++i)
         if (files->entries[i].selected == 1)
             total += files->entries[i].length;

@@ -58,7 +58,8 @@ void ShowMessageBox(WindowRef owner, const char *text, int error);
 
 // The window of a long extraction, captioned "Packwright" and centred as the dialogs are:
 // made and shown on the first call, brought up to date on each, with `name`, the file being
-// written, and a bar of `done` bytes out of `total`. It has no buttons and takes no input.
+// written, and a bar of `done` out of `total` (bytes, or the same share of fewer units when
+// the bytes do not fit an int). It has no buttons and takes no input.
 void ShowCopyProgress(const char *name, int done, int total);
 
 // Closes the extraction's window, when it is shown.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "installer/extract.h"
 #include "payload/byte_copy.h"
+#include "payload/scan.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/extract_fixture.h"
 #include "tests/unit/test_support.h"
@@ -65,4 +69,32 @@ TEST_F(SlowExtraction, ARunWithoutProgressShowsNoWindowAndHandlesNoMessages)
     EXPECT_TRUE(g_fakeDialogs.progress.empty());
     EXPECT_EQ(0, g_fakeDialogs.messagePumps);
     EXPECT_EQ(0, g_fakeDialogs.progressCloses);
+}
+
+// The last record's header may claim up to 2^31 - 1 bytes that the setup does not hold; with
+// the files before it, the picked lengths as listed then pass what an int holds.
+TEST_F(SlowExtraction, ABarOverMoreBytesThanAnIntHoldsKeepsItsShare)
+{
+    const int32_t claimed = 0x7FFFFF00;
+    WriteBytes(folder.File("setup.exe"), Stub() + Record(REC_FILE, "big.pdb", big) + Header(REC_FILE, "cut.pdb", claimed));
+    OpenedFile setup(folder.File("setup.exe"));
+    int count = 0;
+    long long licence;
+    ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    ASSERT_EQ(2, count);
+    files.entries[0].selected = files.entries[1].selected = 1;
+    EXPECT_EQ(-1, ExtractPayload(setup.file, installFolder.c_str(), &files, count, ShowMessageDialog,
+                                 EXTRACT_SHOW_PROGRESS));
+    EXPECT_EQ("big.pdb (installed)\r\r\nCould not install file: cut.pdb\r\r\n", Log());
+    ASSERT_FALSE(g_fakeDialogs.progress.empty());
+    // Each bar shows the share of the picked bytes written: whole blocks of big.pdb, or all of it.
+    const double picked = (double)big.size() + claimed;
+    for (const FakeProgress &shown : g_fakeDialogs.progress) {
+        ASSERT_GT(shown.total, 0);
+        EXPECT_LE(shown.done, shown.total);
+        long long written = std::llround(picked * shown.done / shown.total);
+        EXPECT_TRUE(std::llabs(written - (long long)big.size()) <= 2 || written % COPY_BLOCK_SIZE <= 2 ||
+                    written % COPY_BLOCK_SIZE >= COPY_BLOCK_SIZE - 2)
+            << shown.done << " of " << shown.total << " stands for " << written << " bytes";
+    }
 }
