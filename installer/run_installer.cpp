@@ -45,12 +45,10 @@ static int AppendInstallFolder(char *directory)
     return 0;
 }
 
-// Removes the temporaries that killed runs left in `folder`, before anything is written
-// there, then writes the picked files into it. INSTALL_DONE or INSTALL_INCOMPLETE.
+// Writes the picked files into `folder`. INSTALL_DONE or INSTALL_INCOMPLETE.
 static int Extract(const InstallerAnswers *answers, HostFile setup, const FileList *files, int count,
                    const char *folder)
 {
-    RemoveStaleTemps(folder);
     return ExtractPayload(setup, folder, files, count, answers->showText, answers->progress) == 0
                ? INSTALL_DONE
                : INSTALL_INCOMPLETE;

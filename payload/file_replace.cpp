@@ -1,4 +1,5 @@
-/* file_replace.cpp: temporary files beside their targets, committed by one move. */
+/* file_replace.cpp: temporary files beside their targets, committed by one move. That a
+   temporary goes when it is not committed is the host's (HostCreateNew). */
 #include "payload/file_replace.h"
 
 #include <string.h>
@@ -37,54 +38,14 @@ HostFile CreateTempBeside(const char *target, char *tempPath)
     return NULL;
 }
 
-// 1 when `name` is one CreateTempBeside gives: the prefix, one to three digits, the suffix.
-static int IsTempName(const char *name)
-{
-    if (strncmp(name, TEMP_PREFIX, sizeof TEMP_PREFIX - 1) != 0)
-        return 0;
-    const char *digits = name + sizeof TEMP_PREFIX - 1;
-    size_t count = strspn(digits, "0123456789");
-    return count >= 1 && count <= 3 && strcmp(digits + count, TEMP_SUFFIX) == 0;
-}
-
-// Removes the file `found` of the folder `context` when it is a temporary. Natively a
-// backslash is part of a name, so a folder spelt with them is part of what was found.
-static void RemoveIfTemp(const char *found, void *context)
-{
-    const char *folder = (const char *)context;
-    const char *name = found;
-    for (const char *p = found; *p; ++p)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
-    char path[TEMP_PATH_SIZE];
-    size_t folderLength = strlen(folder);
-    if (!IsTempName(name) || folderLength + strlen(name) >= sizeof path)
-        return;
-    memcpy(path, folder, folderLength);
-    strcpy(path + folderLength, name);
-    HostRemoveFile(path);
-}
-
-void RemoveStaleTemps(const char *folder)
-{
-    size_t folderLength = strlen(folder);
-    if (folderLength > TEMP_FOLDER_LIMIT)
-        return;
-    char pattern[TEMP_PATH_SIZE];
-    memcpy(pattern, folder, folderLength);
-    char *p = pattern + folderLength;
-    memcpy(p, TEMP_PREFIX, sizeof TEMP_PREFIX - 1);
-    p += sizeof TEMP_PREFIX - 1;
-    *p++ = '*';
-    memcpy(p, TEMP_SUFFIX, sizeof TEMP_SUFFIX);
-    HostFindFiles(pattern, RemoveIfTemp, (void *)folder);
-}
-
 int CommitTemp(HostFile temp, const char *tempPath, const char *target, int complete)
 {
+    // Unless kept, the temporary goes as it is closed, by its handle, not by its name.
+    int kept = complete && HostKeepFile(temp) == 0;
     int closed = HostClose(temp) == 0;
-    if (complete && closed && HostReplaceFile(tempPath, target) == 0)
+    if (kept && closed && HostReplaceFile(tempPath, target) == 0)
         return 0;
-    HostRemoveFile(tempPath);
+    if (kept)
+        HostRemoveFile(tempPath);
     return -1;
 }

@@ -11,14 +11,11 @@
 enum { TEMP_PATH_SIZE = 260, TEMP_NAME_SIZE = 19, TEMP_FOLDER_LIMIT = TEMP_PATH_SIZE - TEMP_NAME_SIZE };
 
 // Creates a new, empty temporary file in the folder of `target` and writes its path into
-// tempPath (TEMP_PATH_SIZE bytes). Null when none can be made.
+// tempPath (TEMP_PATH_SIZE bytes). Null when none can be made. A name that a file already
+// has, whatever it is, is passed over and that file left alone. Until CommitTemp moves it
+// into place, the temporary goes with its handle: on Windows even when the program is
+// killed, so that no run leaves one behind and none has to be swept away by name.
 HostFile CreateTempBeside(const char *target, char *tempPath);
-
-// Removes the temporaries that runs killed before their end left in `folder` (ending with a
-// separator): every file named as CreateTempBeside names them. One still open in another
-// running program cannot be removed on Windows, and stays; natively it would be removed, so
-// only the installer calls this.
-void RemoveStaleTemps(const char *folder);
 
 // Closes `temp`; when `complete` and the close succeeds, moves it over `target`. Otherwise
 // removes it and leaves `target` as it was. 0 when `target` now holds the new bytes.

@@ -63,8 +63,13 @@ int HostLogsUtf8(void);
 // Opens a file for reading and writing, created when missing and never truncated, at its start.
 HostFile HostOpenUpdate(const char *path);
 
-// Creates a file that must not exist yet, for writing. Null when it exists or cannot be made.
+// Creates a file that must not exist yet, for reading and writing, that goes again when it is
+// closed unless HostKeepFile keeps it; on Windows also when the program ends without closing
+// it, killed or not. Null when it exists or cannot be made.
 HostFile HostCreateNew(const char *path);
+
+// Makes a file that HostCreateNew made stay when it is closed. 0 or -1.
+int HostKeepFile(HostFile file);
 
 // Reads up to `size` bytes. The count read, fewer only at the end of the file; -1 on error.
 int HostRead(HostFile file, void *buffer, int size);
@@ -107,11 +112,6 @@ int HostLastError(void);
 // The system's words for an error code of HostLastError, without a final full stop, in
 // text (textSize bytes, NUL-terminated, cut to fit).
 void HostErrorText(int error, char *text, int textSize);
-
-// Calls visit(name, context) for each file that `pattern` matches: a path whose last part may
-// hold '*' for any run of characters; `name` is the file's name as found, without the folder.
-// Folders are passed over. 0; -1 when nothing matches or the folder cannot be read.
-int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context);
 
 // Milliseconds on a clock that only moves forward (it wraps after about 49 days, so compare
 // differences of two readings, never the readings themselves).

@@ -1,10 +1,8 @@
 /* host_posix.cpp: the host services on a POSIX system (Linux, macOS), for the native
    packwright tool and the native tests. Thin wrappers over the system calls; the portable
    code decides what a failure means. */
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -23,11 +21,13 @@ enum { OWN_PATH_LIMIT = 256 };
 // that asking whether two open files are one costs no further call (the compile asks it of
 // every file it adds). A file opened only for reading also keeps the length it had then,
 // which is what a reader takes (-1 for one opened to be written, whose length is asked).
+// A file that HostCreateNew made keeps its path until HostKeepFile, to be removed at its close.
 struct HostFileHandle {
     int descriptor;
     dev_t device;
     ino_t inode;
     long long readLength;
+    char *removeAtClose;
 };
 
 // The handle of a descriptor just opened, whose status is `status`; null, with the
@@ -46,6 +46,7 @@ static HostFile FromOpened(int descriptor, const struct stat *status, long long 
     file->device = status->st_dev;
     file->inode = status->st_ino;
     file->readLength = readLength;
+    file->removeAtClose = NULL;
     return file;
 }
 
@@ -195,7 +196,21 @@ HostFile HostOpenUpdate(const char *path)
 
 HostFile HostCreateNew(const char *path)
 {
-    return FromDescriptor(open(path, O_RDWR | O_CREAT | O_EXCL, 0666));
+    HostFile file = FromDescriptor(open(path, O_RDWR | O_CREAT | O_EXCL, 0666));
+    if (file && !(file->removeAtClose = strdup(path))) {
+        unlink(path);
+        HostClose(file);
+        errno = ENOMEM;
+        return NULL;
+    }
+    return file;
+}
+
+int HostKeepFile(HostFile file)
+{
+    free(file->removeAtClose);
+    file->removeAtClose = NULL;
+    return 0;
 }
 
 int HostRead(HostFile file, void *buffer, int size)
@@ -255,6 +270,10 @@ int HostClose(HostFile file)
 {
     if (!file)
         return -1;
+    // Removing a name never follows a link: what goes is what the name is now.
+    if (file->removeAtClose)
+        unlink(file->removeAtClose);
+    free(file->removeAtClose);
     int closed = close(ToDescriptor(file));
     int error = errno;
     free(file);
@@ -289,33 +308,6 @@ int HostLastError(void)
 void HostErrorText(int error, char *text, int textSize)
 {
     snprintf(text, (size_t)textSize, "%s", strerror(error));
-}
-
-int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context)
-{
-    const char *slash = strrchr(pattern, '/');
-    size_t folderLength = slash ? (size_t)(slash - pattern + 1) : 0;
-    char path[PATH_MAX];
-    if (folderLength + NAME_MAX + 1 > sizeof path)
-        return -1;
-    memcpy(path, pattern, folderLength);
-    path[folderLength] = '\0';
-    DIR *listing = opendir(folderLength ? path : ".");
-    if (!listing)
-        return -1;
-    int matched = 0;
-    // A backslash is part of a name here, never an escape.
-    while (struct dirent *entry = readdir(listing)) {
-        strcpy(path + folderLength, entry->d_name);
-        struct stat about;
-        if (fnmatch(slash ? slash + 1 : pattern, entry->d_name, FNM_NOESCAPE) != 0 ||
-            stat(path, &about) != 0 || S_ISDIR(about.st_mode))
-            continue;
-        matched = 1;
-        visit(entry->d_name, context);
-    }
-    closedir(listing);
-    return matched ? 0 : -1;
 }
 
 unsigned HostTicks(void)

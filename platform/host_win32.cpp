@@ -207,10 +207,30 @@ HostFile HostOpenUpdate(const char *path)
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
 }
 
+// Marks an open file to be removed when its last handle closes, or takes the mark off.
+static BOOL MarkForRemoval(HANDLE file, BOOL remove)
+{
+    FILE_DISPOSITION_INFO disposition = { (BOOLEAN)remove };
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 HostFile HostCreateNew(const char *path)
 {
-    return FromHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, NULL));
+    // Marked at once, the file goes with the process's handles however the process ends, and
+    // no name is ever asked to delete it: by then the name may be a link to another file.
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE && !MarkForRemoval(file, TRUE)) {
+        CloseHandle(file);
+        DeleteFileA(path);
+        return NULL;
+    }
+    return FromHandle(file);
+}
+
+int HostKeepFile(HostFile file)
+{
+    return MarkForRemoval(ToHandle(file), FALSE) ? 0 : -1;
 }
 
 int HostRead(HostFile file, void *buffer, int size)
@@ -294,20 +314,6 @@ void HostErrorText(int error, char *text, int textSize)
     // The system's text ends with a full stop and a line break.
     while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
         text[--length] = '\0';
-}
-
-int HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context), void *context)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return -1;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            visit(found.cFileName, context);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return 0;
 }
 
 unsigned HostTicks(void)

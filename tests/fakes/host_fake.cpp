@@ -51,11 +51,10 @@ int __real_HostSeek(HostFile file, long long offset);
 long long __real_HostFileLength(HostFile file);
 int __real_HostSetFileLength(HostFile file, long long length);
 int __real_HostClose(HostFile file);
+int __real_HostKeepFile(HostFile file);
 int __real_HostRemoveFile(const char *path);
 int __real_HostReplaceFile(const char *from, const char *to);
 int __real_HostMakeFolder(const char *path);
-int __real_HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context),
-                          void *context);
 unsigned __real_HostTicks(void);
 
 int __wrap_HostOwnPath(char *path, int pathSize)
@@ -146,10 +145,10 @@ int __wrap_HostRemoveFile(const char *path)
     return FailThisCall() ? -1 : __real_HostRemoveFile(path);
 }
 
-int __wrap_HostFindFiles(const char *pattern, void (*visit)(const char *name, void *context),
-                          void *context)
+// A file not kept goes at its close, as the real call's failure leaves it.
+int __wrap_HostKeepFile(HostFile file)
 {
-    return FailThisCall() ? -1 : __real_HostFindFiles(pattern, visit, context);
+    return FailThisCall() ? -1 : __real_HostKeepFile(file);
 }
 
 int __wrap_HostReplaceFile(const char *from, const char *to)

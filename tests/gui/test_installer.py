@@ -121,23 +121,29 @@ def test_items_0_and_2_of_three_installed():
                                 "MemoCopy.pdb": fixture_bytes("ToDoDB.pdb")}, "installed")
 
 
-def test_temporaries_left_by_killed_runs_go_before_the_install():
-    # A run killed mid-copy leaves its temporary in the install folder, where the next sync
-    # would take it for a file to install. Before writing, a run removes every one, however
-    # many, but the one still open in a run that is installing now.
+def test_files_named_like_temporaries_are_left_as_they_are():
+    # A run leaves no temporary behind, even killed, so whatever bears such a name in the
+    # install folder is not the program's: a link to a file elsewhere (Wine shows the Unix
+    # link as the file it names), a file of someone's, one held open. The install passes
+    # their names over.
     _, (directory,) = install_palm_desktop(["Ann"])
     folder = install_folder(directory)
-    for n in range(1000):
-        write_bytes(os.path.join(folder, "packwright-%d.tmp" % n), b"cut short")
-    write_bytes(os.path.join(folder, "packwright-notes.tmp"), b"not one of ours")
-    session.hold(os.path.join(folder, "packwright-7.tmp"))
+    outside = os.path.join(session.temp_dir("outside"), "keep.pdb")
+    write_bytes(outside, b"a file outside the install folder")
+    os.symlink(outside, os.path.join(folder, "packwright-0.tmp"))
+    write_bytes(os.path.join(folder, "packwright-1.tmp"), b"someone's notes")
+    write_bytes(os.path.join(folder, "packwright-2.tmp"), b"another run's")
+    session.hold(os.path.join(folder, "packwright-2.tmp"))
     program, _, _ = start_setup([fixture_record("hello-v1.prc")])
     pick_files(open_file_choice(["hello-v1.prc"]), [0])
     session.click(open_users(["Ann"]), IDOK)
     finish_report(program, "hello-v1.prc (installed)\r\r\n")
     session.release()
-    check_equal(listing(folder), ["hello-v1.prc", "packwright-7.tmp", "packwright-notes.tmp"],
+    check_equal(listing(folder), ["hello-v1.prc", "packwright-0.tmp", "packwright-1.tmp", "packwright-2.tmp"],
                 "install folder")
+    check(os.path.islink(os.path.join(folder, "packwright-0.tmp")), "the link was removed")
+    check_equal(read_bytes(outside), b"a file outside the install folder", "the file the link names")
+    check_equal(read_bytes(os.path.join(folder, "packwright-1.tmp")), b"someone's notes", "someone's file")
     check(read_bytes(os.path.join(folder, "hello-v1.prc")) == fixture_bytes("hello-v1.prc"),
           "hello-v1.prc differs from what the setup carries")
 

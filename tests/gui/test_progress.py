@@ -142,6 +142,27 @@ def test_long_extraction_shows_its_window_with_the_bar_moving_forward():
                     "installed")
 
 
+def test_run_killed_during_its_copy_leaves_nothing_in_the_install_folder():
+    program, directory = start_install([record(REC_FILE, BIG_NAME, BIG_BYTES)], [BIG_NAME])
+    disk = SlowDisk(program)
+    try:
+        session.wait_window("Packwright", IDC_PROGRESS_BAR, 60000)
+        disk.hold()
+        try:
+            folder = install_folder(directory)
+            check_equal(listing(folder), ["packwright-0.tmp"], "the install folder during the copy")
+            program.kill()
+        finally:
+            disk.go_on()
+    finally:
+        disk.end()
+    # The file goes as Wine ends the killed process's handles: waited for, not slept on.
+    deadline = time.monotonic() + 60
+    while listing(folder) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check_installed(directory, {}, "after the kill")
+
+
 def test_small_install_never_shows_the_window():
     program, directory = start_install([fixture_record(name) for name in PALM_FILES], list(PALM_FILES))
     check_equal(session.command("wait 1500 %d Packwright" % IDC_PROGRESS_BAR, 1.5), "timeout",

@@ -157,22 +157,25 @@ TEST_F(InstallerFixture, AUserFolderTooLongForTheTemporariesIsReportedOnce)
     }
 }
 
-TEST_F(InstallerFixture, TemporariesThatKilledRunsLeftGoBeforeTheInstall)
+// A file named as a temporary is written (a killed run leaves none), so the install leaves
+// each where it stands, whatever it holds.
+TEST_F(InstallerFixture, FilesNamedLikeTemporariesAreLeftAsTheyAre)
 {
     // Natively the install folder's backslashes are part of the names beside "ann".
     std::string installFolder = folder.File("ann") + "\\install\\";
-    for (int n = 0; n < 1000; ++n)
-        WriteBytes(installFolder + "packwright-" + std::to_string(n) + ".tmp", "cut short");
-    WriteBytes(installFolder + "packwright-notes.tmp", "not ours");
+    for (int n = 0; n < 3; ++n)
+        WriteBytes(installFolder + "packwright-" + std::to_string(n) + ".tmp", "someone's " + std::to_string(n));
     EXPECT_EQ(1, Run(kLicensed));
     EXPECT_EQ("one.prc (installed)\r\r\n", g_fakeDialogs.shown.back().text);
     EXPECT_EQ("ONE", ReadBytes(installFolder + "one.prc"));
     std::set<std::string> beside;
     for (const auto &entry : std::filesystem::directory_iterator(folder.path))
         beside.insert(entry.path().filename().string());
-    EXPECT_EQ((std::set<std::string>{ "ann", "setup.exe", "ann\\install\\one.prc",
-                                      "ann\\install\\packwright-notes.tmp" }),
+    EXPECT_EQ((std::set<std::string>{ "ann", "setup.exe", "ann\\install\\one.prc", "ann\\install\\packwright-0.tmp",
+                                      "ann\\install\\packwright-1.tmp", "ann\\install\\packwright-2.tmp" }),
               beside);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ("someone's " + std::to_string(n), ReadBytes(installFolder + "packwright-" + std::to_string(n) + ".tmp"));
 }
 
 TEST_F(InstallerFixture, AUserWithoutAUsableFolderIsReportedAndNothingWritten)

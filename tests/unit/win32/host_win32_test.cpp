@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "payload/file_replace.h"
@@ -141,16 +143,72 @@ TEST(HostWin32, AbsolutePathsNameOnePlaceWhateverTheCurrentFolder)
         EXPECT_EQ(c.absolute, HostIsAbsolutePath(c.path)) << c.path;
 }
 
-// A temporary that another install is still writing is open without sharing, so it cannot
-// be deleted: the sweep before an install leaves it to its owner.
-TEST(HostWin32, AStaleTemporaryGoesButOneStillOpenStays)
+// A new file holds its name while it is open, and goes at its close unless kept: a write that
+// did not finish leaves nothing, and no name is asked to delete anything.
+TEST(HostWin32, ANewFileGoesAtItsCloseUnlessKept)
 {
     ScratchFolder folder;
-    WriteBytes(folder.File("packwright-0.tmp"), "left behind");
-    HostFile running = HostCreateNew(folder.File("packwright-1.tmp").c_str());
-    ASSERT_NE(nullptr, running);
-    RemoveStaleTemps(folder.File("").c_str());
-    EXPECT_FALSE(std::filesystem::exists(folder.File("packwright-0.tmp")));
-    EXPECT_TRUE(std::filesystem::exists(folder.File("packwright-1.tmp")));
-    EXPECT_EQ(0, HostClose(running));
+    const std::string dropped = folder.File("packwright-0.tmp"), kept = folder.File("packwright-1.tmp");
+    HostFile file = HostCreateNew(dropped.c_str());
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(0, HostWrite(file, "cut short", 9));
+    EXPECT_TRUE(std::filesystem::exists(dropped));
+    EXPECT_EQ(nullptr, HostCreateNew(dropped.c_str())) << "its name is taken while it is open";
+    EXPECT_EQ(0, HostClose(file));
+    EXPECT_FALSE(std::filesystem::exists(dropped));
+    file = HostCreateNew(kept.c_str());
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(0, HostWrite(file, "whole", 5));
+    EXPECT_EQ(0, HostKeepFile(file));
+    EXPECT_EQ(0, HostClose(file));
+    EXPECT_EQ("whole", ReadBytes(kept));
+}
+
+static const char kHeldFileVariable[] = "PACKWRIGHT_TEST_HELD_FILE";
+static const char kHeldEventVariable[] = "PACKWRIGHT_TEST_HELD_EVENT";
+
+// In the child that the test below starts from this program: makes the new file it is told
+// of, writes to it, says so through the event it inherited, and waits to be killed.
+static int HoldANewFileWhenAsked()
+{
+    char path[MAX_PATH], event[24];
+    if (!GetEnvironmentVariableA(kHeldFileVariable, path, sizeof path) ||
+        !GetEnvironmentVariableA(kHeldEventVariable, event, sizeof event))
+        return 0;
+    HostFile file = HostCreateNew(path);
+    if (file && HostWrite(file, "cut short", 9) == 0)
+        SetEvent((HANDLE)(uintptr_t)strtoul(event, NULL, 10));
+    Sleep(INFINITE);
+    return 1;
+}
+[[maybe_unused]] static const int g_holdingANewFile = HoldANewFileWhenAsked();
+
+// A run killed in the middle of a write, as by the task manager, leaves no file of it.
+TEST(HostWin32, ANewFileGoesWhenItsProgramIsKilled)
+{
+    ScratchFolder folder;
+    const std::string path = folder.File("packwright-0.tmp");
+    SECURITY_ATTRIBUTES inherited = { sizeof inherited, NULL, TRUE };
+    HANDLE written = CreateEventA(&inherited, TRUE, FALSE, NULL);
+    ASSERT_NE(nullptr, written);
+    char program[MAX_PATH];
+    ASSERT_EQ(0, HostOwnPath(program, sizeof program));
+    SetEnvironmentVariableA(kHeldFileVariable, path.c_str());
+    SetEnvironmentVariableA(kHeldEventVariable, std::to_string((uintptr_t)written).c_str());
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child;
+    BOOL started = CreateProcessA(program, NULL, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &child);
+    SetEnvironmentVariableA(kHeldFileVariable, NULL);
+    SetEnvironmentVariableA(kHeldEventVariable, NULL);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(written, 60000)) << "the child never wrote its file";
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(TerminateProcess(child.hProcess, 9));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.hProcess, 60000));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(written);
 }
