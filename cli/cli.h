@@ -102,6 +102,13 @@ void DescribePalmDatabase(const PalmDatabaseInfo *info, char *words, int wordsSi
 enum { TYPE_WORDS_SIZE = 24 };
 void DescribeRecordType(int type, char *words);
 
+// For the REC_BRANDING record at `offset`: its BrandingUse (payload/branding.h), the
+// installer's own verdict, or -1 when it could not be judged; and when that is not
+// BRANDING_USED, why the installer passes it over in `reason` (no full stop).
+enum { BRANDING_REASON_SIZE = 160 };
+int DescribeBrandingUse(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        char *reason, int reasonSize);
+
 // One sentence (no line feed) on how a walk ended, for WalkEnd `end` after `records` records.
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,
                      char *sentence, int sentenceSize);

@@ -57,7 +57,8 @@ static const CommandRow commandTable[] = {
       "      --json     the same as one JSON object\n" },
     { "verify", RunVerify, "verify SETUP",
       "Checks that SETUP is a whole setup, that every file name is one the installer\n"
-      "writes, every file a well-formed Palm database and every checksum right.\n"
+      "writes, every file a well-formed Palm database, every checksum right and every\n"
+      "branding record one the installer uses.\n"
       "Prints one line per problem; exit 0 only when there is none.\n"
       "\n"
       "Options:\n" },

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cli/cli.h"
+#include "payload/branding.h"
 #include "payload/plain_file_name.h"
 #include "payload/record_check.h"
 
@@ -63,6 +64,9 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     PalmDatabaseInfo info;
     int check = header->type == REC_FILE ? CheckFileRecord(listing->payload, offset, header, &info) : 0;
     const char *checksum = ChecksumWord(listing->payload, offset, header);
+    char unused[BRANDING_REASON_SIZE] = "";
+    if (header->type == REC_BRANDING)
+        DescribeBrandingUse(listing->payload, offset, header, unused, sizeof unused);
     if (listing->json) {
         printf("%s\n    {\"index\": %d, \"offset\": %lld, \"type\": %d, \"type_name\": \"%s\", "
                "\"length\": %d, \"name\": ", index == 1 ? "" : ",", index, offset, (int)header->type,
@@ -71,6 +75,13 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
         printf(", \"checksum\": \"%s\"", checksum);
         if (header->type == REC_FILE)
             PrintPalmJson(check, &info);
+        if (header->type == REC_BRANDING) {
+            printf(", \"used\": %s", unused[0] ? "false" : "true");
+            if (unused[0]) {
+                printf(", \"unused_because\": ");
+                WriteJsonString(stdout, unused);
+            }
+        }
         printf("}");
         return 0;
     }
@@ -81,6 +92,8 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
         printf("%*s  %s", (int)(sizeof "checksum" - 1 - strlen(checksum)), "", name);
     if (header->type == REC_FILE)
         PrintPalmText(check, &info);
+    if (unused[0])
+        printf("%*s  (not used by the installer: %s)", (int)(sizeof "checksum" - 1 - strlen(checksum)), "", unused);
     printf("\n");
     return 0;
 }
@@ -178,6 +191,16 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
         if (check != PALM_WELL_FORMED) {
             char problem[160];
             snprintf(problem, sizeof problem, "not a well-formed Palm database: %s", PalmCheckText(check));
+            ReportRecordProblem(verification, index, header, problem);
+        }
+    }
+    // One the installer passes over as damaged is told of below, as any record is.
+    char unused[BRANDING_REASON_SIZE];
+    if (header->type == REC_BRANDING) {
+        int use = DescribeBrandingUse(verification->payload, offset, header, unused, sizeof unused);
+        if (use != BRANDING_USED && use != BRANDING_DAMAGED) {
+            char problem[BRANDING_REASON_SIZE + 40];
+            snprintf(problem, sizeof problem, "not used by the installer: %s", unused);
             ReportRecordProblem(verification, index, header, problem);
         }
     }

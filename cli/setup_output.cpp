@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cli/cli.h"
+#include "payload/branding.h"
 #include "payload/pe_image.h"
 #include "text/shown_text.h"
 #include "text/windows1252.h"
@@ -172,6 +173,29 @@ void DescribeRecordType(int type, char *words)
         strcpy(words, typeWords[type]);
     else
         snprintf(words, TYPE_WORDS_SIZE, "type %d", type);
+}
+
+int DescribeBrandingUse(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        char *reason, int reasonSize)
+{
+    int32_t parts;
+    int use = JudgeBrandingRecord(payload, offset, header, &parts);
+    const int withBanner = BRANDING_LINES_END + BANNER_PIXELS_SIZE;
+    if (use == BRANDING_NOT_FIRST)
+        snprintf(reason, (size_t)reasonSize, "only the first branding record counts");
+    else if (use == BRANDING_WRONG_LENGTH)
+        snprintf(reason, (size_t)reasonSize, "its length is %d bytes, not %d (the lines) or %d (the lines and the banner)",
+                 (int)header->length, (int)BRANDING_LINES_END, withBanner);
+    else if (use == BRANDING_WRONG_PARTS)
+        snprintf(reason, (size_t)reasonSize,
+                 "its parts value %d does not fit its %d bytes: %d (the lines) goes with %d bytes, %d or %d (with "
+                 "the banner) with %d", (int)parts, (int)header->length, (int)BRANDING_LINES, (int)BRANDING_LINES_END,
+                 (int)BRANDING_BANNER, (int)(BRANDING_LINES | BRANDING_BANNER), withBanner);
+    else if (use == BRANDING_DAMAGED)
+        snprintf(reason, (size_t)reasonSize, "it is cut short or does not match its CRC-32");
+    else if (use != BRANDING_USED)
+        snprintf(reason, (size_t)reasonSize, "it could not be read: no memory");
+    return use;
 }
 
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,

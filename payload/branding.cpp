@@ -103,13 +103,14 @@ int HasBrandingRecord(const SetupPayload *payload)
 }
 
 // Takes the parts of the record data `data` (`length` bytes, read whole) into `branding`.
-// 0, or -1 when its parts and its length disagree.
+// 0, or -1 when its parts and its length disagree or it holds none.
 static int TakeBranding(unsigned char *data, int length, Branding *branding)
 {
     int32_t parts;
     memcpy(&parts, data, sizeof parts);
     int withBanner = length > BRANDING_LINES_END;
-    if ((parts & ~(BRANDING_LINES | BRANDING_BANNER)) != 0 || ((parts & BRANDING_BANNER) != 0) != withBanner)
+    if (parts == 0 || (parts & ~(BRANDING_LINES | BRANDING_BANNER)) != 0 ||
+        ((parts & BRANDING_BANNER) != 0) != withBanner)
         return -1;
     branding->parts = parts;
     memcpy(branding->notice, data + 4, BRANDING_LINE_SIZE);
@@ -125,23 +126,34 @@ static int ChecksumHolds(const SetupRecordHeader *header, const unsigned char *d
     return !StartRecordChecksum(header, &crc) || Crc32Update(crc, data, (size_t)length) == header->checksum;
 }
 
+// Reads the branding record at `offset` into `branding` as the installer takes it, leaving
+// its data (from malloc, the caller's to free) in *data when one was read. A BrandingUse
+// other than BRANDING_NOT_FIRST; -1 when memory cannot be had.
+static int ReadBranding(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        Branding *branding, unsigned char **data)
+{
+    memset(branding, 0, sizeof *branding);
+    *data = NULL;
+    int length = header->length;
+    if (length != BRANDING_LINES_END && length != BRANDING_LINES_END + BANNER_PIXELS_SIZE)
+        return BRANDING_WRONG_LENGTH;
+    if (!(*data = (unsigned char *)malloc((size_t)length)))
+        return -1;
+    long long dataStart = offset + RECORD_HEADER_SIZE;
+    if (dataStart + length > payload->end || HostSeek(payload->file, dataStart) != 0 ||
+        HostRead(payload->file, *data, length) != length || !ChecksumHolds(header, *data, length))
+        return BRANDING_DAMAGED;
+    return TakeBranding(*data, length, branding) == 0 ? BRANDING_USED : BRANDING_WRONG_PARTS;
+}
+
 int LoadBranding(const SetupPayload *payload, Branding *branding)
 {
     memset(branding, 0, sizeof *branding);
     FirstBranding first;
     if (FindBranding(payload, &first) < 0)
         return -1;
-    int length = first.header.length;
-    if (length != BRANDING_LINES_END && length != BRANDING_LINES_END + BANNER_PIXELS_SIZE)
-        return -1;
-    unsigned char *data = (unsigned char *)malloc((size_t)length);
-    if (!data)
-        return -1;
-    long long dataStart = first.offset + RECORD_HEADER_SIZE;
-    int whole = dataStart + length <= payload->end && HostSeek(payload->file, dataStart) == 0 &&
-                HostRead(payload->file, data, length) == length &&
-                ChecksumHolds(&first.header, data, length);
-    if (!whole || TakeBranding(data, length, branding) != 0) {
+    unsigned char *data;
+    if (ReadBranding(payload, first.offset, &first.header, branding, &data) != BRANDING_USED) {
         free(data);
         memset(branding, 0, sizeof *branding);
         return -1;
@@ -153,6 +165,22 @@ int LoadBranding(const SetupPayload *payload, Branding *branding)
         free(data);
     }
     return 0;
+}
+
+int JudgeBrandingRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        int32_t *parts)
+{
+    *parts = 0;
+    FirstBranding first;
+    if (FindBranding(payload, &first) != offset)
+        return BRANDING_NOT_FIRST;
+    Branding branding;
+    unsigned char *data;
+    int use = ReadBranding(payload, offset, header, &branding, &data);
+    if (data && use != BRANDING_DAMAGED)
+        memcpy(parts, data, sizeof *parts);
+    free(data);
+    return use;
 }
 
 void FreeBranding(Branding *branding)

@@ -27,9 +27,25 @@ int AppendBrandingRecord(SetupAppend *append, const Branding *branding);
 int HasBrandingRecord(const SetupPayload *payload);
 
 // Fills `branding` from the payload's first REC_BRANDING record. 0; -1 when there is none,
-// when it is not whole and well formed (its length against its parts, its checksum) or when
-// memory cannot be had, and then `branding` holds no parts. FreeBranding releases it.
+// when the installer would not use it (JudgeBrandingRecord says why) or when memory cannot
+// be had, and then `branding` holds no parts. FreeBranding releases it.
 int LoadBranding(const SetupPayload *payload, Branding *branding);
 void FreeBranding(Branding *branding);
+
+// What the installer makes of a REC_BRANDING record: it shows the first one's parts when
+// that record is whole and well formed, and passes over every other.
+enum BrandingUse {
+    BRANDING_USED = 0,
+    BRANDING_NOT_FIRST = 1,     // only the first branding record counts
+    BRANDING_WRONG_LENGTH = 2,  // neither BRANDING_LINES_END nor that and BANNER_PIXELS_SIZE
+    BRANDING_WRONG_PARTS = 3,   // none, one not known, or the banner's against the length
+    BRANDING_DAMAGED = 4        // cut short, its checksum fails, or it could not be read
+};
+
+// The BrandingUse of the REC_BRANDING record whose header, read as stored, is at `offset`,
+// with *parts set to the parts value it holds (0 when it holds none). -1 when memory cannot
+// be had.
+int JudgeBrandingRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        int32_t *parts);
 
 #endif

@@ -17,7 +17,7 @@ import tempfile
 from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
                                   write_bytes)
 from tests.support.runner import collect_tests, run_tests
-from tests.support.setup_format import (DATA_CHECKSUM_MARK, HEADER_SIZE, REC_FILE,  # noqa: F401
+from tests.support.setup_format import (DATA_CHECKSUM_MARK, HEADER_SIZE, REC_BRANDING, REC_FILE,  # noqa: F401
                                         REC_INFORMATION, REC_LICENSE, STUB_LENGTH, header,
                                         parse_records,
                                         record)
@@ -511,6 +511,43 @@ def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
             check_equal(len(lines), len(problems), "%s: one line per problem: %r" % (what, lines))
             for line, problem in zip(lines, problems):
                 check(line.startswith(problem), "%s: %r does not start %r" % (what, line, problem))
+
+
+def test_verify_and_list_name_each_branding_record_the_installer_passes_over(folder):
+    lines = b"by Ann".ljust(256, b"\0") + b"ann.example.org".ljust(256, b"\0")
+    good = record(REC_BRANDING, b"", struct.pack("<i", 1) + lines)
+    banner_only = "its parts value 2 does not fit its 516 bytes: 1 (the lines) goes with 516 bytes, 2 or 3 " \
+                  "(with the banner) with 50292"
+    cases = [
+        ("the lines", [good], []),
+        ("a part not known", [record(REC_BRANDING, b"", struct.pack("<i", 5) + lines)],
+         [(1, "its parts value 5 does not fit its 516 bytes: 1 (the lines) goes with 516 bytes, 2 or 3 "
+              "(with the banner) with 50292")]),
+        ("the banner's part without its pixels", [record(REC_BRANDING, b"", struct.pack("<i", 2) + lines)],
+         [(1, banner_only)]),
+        ("515 bytes", [record(REC_BRANDING, b"", struct.pack("<i", 1) + lines[:-1])],
+         [(1, "its length is 515 bytes, not 516 (the lines) or 50292 (the lines and the banner)")]),
+        ("600 bytes", [record(REC_BRANDING, b"", struct.pack("<i", 1) + lines + bytes(84))],
+         [(1, "its length is 600 bytes, not 516 (the lines) or 50292 (the lines and the banner)")]),
+        ("a second record", [good, record(REC_FILE, b"hello-v1.prc", palm_file("hello-v1.prc")), good],
+         [(3, "only the first branding record counts")]),
+    ]
+    for what, records, unused in cases:
+        make_setup(folder, b"".join(records))
+        code, out, err = run(["verify", "setup.exe"], folder)
+        problems = ["setup.exe: record %d: not used by the installer: %s" % pair for pair in unused]
+        check_equal((code, out.decode().splitlines() if unused else []), (1 if unused else 0, problems),
+                    "verify, %s" % what)
+        code, out, err = run(["list", "setup.exe"], folder)
+        listed = out.decode().splitlines()[1:-1]
+        for index, reason in unused:
+            check(listed[index - 1].endswith("ok        (not used by the installer: %s)" % reason),
+                  "list, %s: %r" % (what, listed[index - 1]))
+        check_equal(sum("not used" in line for line in listed), len(unused), "list, %s: the lines marked" % what)
+        branding = [r for r in json_list(folder, "setup.exe")["records"] if r["type_name"] == "branding"]
+        check_equal([(r["used"], r.get("unused_because")) for r in branding],
+                    [(not any(index == r["index"] for index, _ in unused),
+                      dict(unused).get(r["index"])) for r in branding], "list --json, %s" % what)
 
 
 def test_list_checks_each_checksum_and_verify_names_the_records_without_one(folder):

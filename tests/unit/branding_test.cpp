@@ -215,6 +215,7 @@ TEST(LoadBranding, PassesOverWhatIsNotWhole)
         { "banner part without its pixels", Written(REC_BRANDING, "", Int32(3) + Line("") + Line("")), -1 },
         { "pixels without the banner part", Written(REC_BRANDING, "", lines + BannerPixels()), -1 },
         { "a part not known", Written(REC_BRANDING, "", Int32(BRANDING_LINES | 4) + Line("") + Line("")), -1 },
+        { "no part", Written(REC_BRANDING, "", Int32(0) + Line("notice") + Line("")), -1 },
         { "cut short by the end", Written(REC_BRANDING, "", lines).substr(0, RECORD_HEADER_SIZE + 100), -1 },
         { "lines without their NULs are cut", Written(REC_BRANDING, "", unterminated), 0 },
     };
@@ -228,6 +229,49 @@ TEST(LoadBranding, PassesOverWhatIsNotWhole)
             EXPECT_EQ(0, branding.parts) << c.what;
             EXPECT_EQ(nullptr, branding.banner) << c.what;
         }
+        FreeBranding(&branding);
+    }
+}
+
+// What verify and list say of each branding record is the installer's own verdict: the
+// record LoadBranding takes is the one judged used, and every other says why not.
+TEST(JudgeBrandingRecord, AgreesWithWhatTheInstallerLoads)
+{
+    const std::string lines = Int32(BRANDING_LINES) + Line("notice") + Line("web");
+    std::string damaged = Written(REC_BRANDING, "", lines);
+    damaged[RECORD_HEADER_SIZE + 5] ^= 1;
+    const struct {
+        const char *what;
+        std::string first;
+        int use;
+        int32_t parts;
+    } cases[] = {
+        { "the lines", Written(REC_BRANDING, "", lines), BRANDING_USED, BRANDING_LINES },
+        { "515 bytes", Written(REC_BRANDING, "", lines.substr(1)), BRANDING_WRONG_LENGTH, 0 },
+        { "600 bytes", Written(REC_BRANDING, "", lines + std::string(84, 'x')), BRANDING_WRONG_LENGTH, 0 },
+        { "a part not known", Written(REC_BRANDING, "", Int32(4) + lines.substr(4)), BRANDING_WRONG_PARTS, 4 },
+        { "the banner's part without pixels", Written(REC_BRANDING, "", Int32(BRANDING_BANNER) + lines.substr(4)),
+          BRANDING_WRONG_PARTS, BRANDING_BANNER },
+        { "checksum", damaged, BRANDING_DAMAGED, 0 },
+    };
+    for (const auto &c : cases) {
+        ScratchFolder folder;
+        // A second, sound record after the first never counts.
+        const std::string second = Written(REC_BRANDING, "", lines);
+        WriteBytes(folder.File("setup.exe"), Stub() + c.first + second);
+        OpenedFile setup(folder.File("setup.exe"));
+        SetupPayload payload;
+        ASSERT_EQ(0, OpenPayload(setup.file, &payload));
+        SetupRecordHeader header;
+        int32_t parts = -1;
+        ASSERT_EQ(0, ReadRecordHeader(&payload, STUB_LENGTH, &header));
+        EXPECT_EQ(c.use, JudgeBrandingRecord(&payload, STUB_LENGTH, &header, &parts)) << c.what;
+        EXPECT_EQ(c.parts, parts) << c.what;
+        const long long secondAt = STUB_LENGTH + (long long)c.first.size();
+        ASSERT_EQ(0, ReadRecordHeader(&payload, secondAt, &header));
+        EXPECT_EQ(BRANDING_NOT_FIRST, JudgeBrandingRecord(&payload, secondAt, &header, &parts)) << c.what;
+        Branding branding;
+        EXPECT_EQ(c.use == BRANDING_USED ? 0 : -1, LoadBranding(&payload, &branding)) << c.what;
         FreeBranding(&branding);
     }
 }
