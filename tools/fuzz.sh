@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the three fuzz targets (tests/fuzz/) with clang into build/fuzz, writes their seed
-# corpora from the project's files, and runs all three at once for SECONDS each (default
+# Builds the fuzz targets (tests/fuzz/) with clang into build/fuzz, writes their seed
+# corpora from the project's files, and runs them all at once for SECONDS each (default
 # 60), one process each. The corpora grow in build/fuzz/corpus/ from run to run; a failing
 # input is kept in build/fuzz/artifacts/. Prints each target's figures and ends with
 # "N passed, M failed" (a target passes when it ran its time without a crash, a failed
@@ -17,7 +17,7 @@ runs=${FUZZ_RUNS:--1}
 workers=${FUZZ_WORKERS:-1}
 root=$PWD
 build=${FUZZ_BUILD:-$root/build/fuzz}
-read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text}"
+read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text branding}"
 
 if ! cmake -S . -B "$build" -DPACKWRIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE= \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||
@@ -35,6 +35,8 @@ fi
 # Runs one target; its log goes to build/fuzz/<target>.log (workers' logs beside it).
 run_target() {
     local target=$1 corpus=$build/corpus/$1 limit=8192
+    # A branding record with its banner takes 50564 bytes.
+    [ "$target" = branding ] && limit=65536
     mkdir -p "$corpus" "$build/artifacts"
     local options=(-dict="$root/tests/fuzz/$target.dict" -max_len=$limit -timeout=10
                    -malloc_limit_mb=64 -rss_limit_mb=2048 -max_total_time="$seconds" -runs="$runs"

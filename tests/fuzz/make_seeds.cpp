@@ -1,8 +1,9 @@
-/* make_seeds.cpp: writes the seed corpora of the three fuzz targets from the project's own
-   files: the example command file compiled (by the core) with the Palm files of the test
-   data into a setup, that setup's payload in its variants (signed, without checksums, cut
-   short), its text records, and the example command file itself.
-   Usage: make_seeds SOURCE_DIR OUT_DIR; writes OUT_DIR/{setup,command_file,record_text}/. */
+/* make_seeds.cpp: writes the seed corpora of the fuzz targets from the project's own files:
+   the example command file compiled (by the core) with the Palm files of the test data into
+   a setup, that setup's payload in its variants (signed, without checksums, cut short), its
+   text records, the example command file itself, and setups with the author's banner and
+   lines compiled the same way.
+   Usage: make_seeds SOURCE_DIR OUT_DIR; writes OUT_DIR/<target>/ for each target. */
 #include <limits.h>
 #include <stdint.h>
 
@@ -50,21 +51,59 @@ static std::string CheckedRecord(const std::string &name, uint32_t type, const s
                   Little(Crc32((const unsigned char *)covered.data(), covered.size()), 4) + "CRC2") + data;
 }
 
-// The example command file compiled with the test data's Palm files into a fresh setup.
-static std::string CompileExample(const std::string &source)
+// A bitmap file of the banner's 325 x 51 pixels in 24-bit colour, as a paint program saves it.
+static std::string BannerBitmap()
+{
+    const uint32_t pixelBytes = 976 * 51;
+    std::string pixels;
+    for (uint32_t i = 0; i < pixelBytes; ++i)
+        pixels += (char)(i * 7 + i / 976);
+    std::string info = Little(40, 4) + Little(325, 4) + Little(51, 4) + Little(1, 2) + Little(24, 2) + Little(0, 4) +
+                       Little(pixelBytes, 4) + Little(2835, 4) + Little(2835, 4) + Little(0, 4) + Little(0, 4);
+    return "BM" + Little(54 + pixelBytes, 4) + Little(0, 4) + Little(54, 4) + info + pixels;
+}
+
+// `commands` compiled with the test data's Palm files and a banner bitmap beside it into a
+// fresh setup; its payload.
+static std::string Compile(const std::string &source, const std::string &commands)
 {
     std::string folder = ScratchRoot("seeds");
     const char *files[] = { "hello-v1.prc", "ToDoDB.pdb" };
     for (const char *name : files)
         WriteFile(folder + "/" + name, ReadFile(source + "/tests/data/palm/" + name));
-    WriteFile(folder + "/commands.txt", ReadFile(source + "/examples/commands.txt"));
+    WriteFile(folder + "/banner.bmp", BannerBitmap());
+    WriteFile(folder + "/commands.txt", commands);
     WriteFile(folder + "/setup.exe", Stub(0, 0));
     Check(chdir(folder.c_str()) == 0, "cannot enter " + folder);
-    Check(CompileCommandFile("setup.exe", "commands.txt") == 0, "the example does not compile");
+    Check(CompileCommandFile("setup.exe", "commands.txt") == 0, "a seed's command file does not compile");
     std::string setup = ReadFile("setup.exe");
     Empty(folder);
     rmdir(folder.c_str());
     return setup.substr(STUB_BYTES);
+}
+
+// The example command file compiled with the test data's Palm files into a fresh setup.
+static std::string CompileExample(const std::string &source)
+{
+    return Compile(source, ReadFile(source + "/examples/commands.txt"));
+}
+
+static void BrandingSeeds(const std::string &source)
+{
+    const std::string noCut(2, '\0');
+    const std::string both = Compile(source, "~NOTICE\nMade by Ann & Co.\nhttps://ann.example.org/\n"
+                                             "~BANNER banner.bmp\n~ADD\nhello-v1.prc\n");
+    const std::string lines = Compile(source, "~LICENSE\nL\n~NOTICE\nonly the notice\n");
+    const std::string banner = Compile(source, "~BANNER banner.bmp\n");
+    Seed("branding", "lines-and-banner", noCut + both);
+    Seed("branding", "lines-only", noCut + lines);
+    Seed("branding", "banner-only", noCut + banner);
+    Seed("branding", "two-records", noCut + lines + both);
+    Seed("branding", "cut-short", noCut + both.substr(0, both.size() - 1000));
+    Seed("branding", "ended-before-the-table", Little(16, 2) + lines + std::string(16, 'T'));
+    const std::string notice = Walk(lines, 0, lines.size()).back().data;
+    Seed("branding", "wrong-parts", noCut + CheckedRecord("", TYPE_BRANDING, Little(4, 4) + notice.substr(4)));
+    Seed("branding", "515-bytes", noCut + CheckedRecord("", TYPE_BRANDING, notice.substr(0, 515)));
 }
 
 static void SetupSeeds(const std::string &payload, const std::string &source)
@@ -126,5 +165,6 @@ int main(int argc, char **argv)
     SetupSeeds(payload, source);
     CommandSeeds(source);
     TextSeeds(payload, source);
+    BrandingSeeds(source);
     return 0;
 }
