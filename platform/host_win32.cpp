@@ -217,7 +217,8 @@ static BOOL MarkForRemoval(HANDLE file, BOOL remove)
 HostFile HostCreateNew(const char *path)
 {
     // Marked at once, the file goes with the process's handles however the process ends, and
-    // no name is ever asked to delete it: by then the name may be a link to another file.
+    // its name is never asked later to delete it, when it may name a link to another file.
+    // One that cannot be marked is taken back at once, under the name just made.
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file != INVALID_HANDLE_VALUE && !MarkForRemoval(file, TRUE)) {
