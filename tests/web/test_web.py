@@ -45,6 +45,12 @@ class Run:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.address = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.driver = web_server.start_chromium(os.path.join(self.scratch, "profile"), self.downloads)
+        # Policy violations are collected from the first moment each page runs, before its
+        # own scripts and style: one that blocks the style sheet happens while it is parsed.
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.violations = [];"
+            "document.addEventListener('securitypolicyviolation',"
+            " function (e) { window.violations.push(e.violatedDirective + ' ' + e.blockedURI); });"})
 
     def close(self):
         self.driver.quit()
@@ -57,11 +63,6 @@ class Run:
         """Opens the served page (or the single file from the disk) afresh and waits for it."""
         url = "file://" + os.path.abspath(self.options.single) if single else self.address
         self.driver.get(url)
-        # Policy violations are collected from the first moment the page runs.
-        self.driver.execute_script(
-            "window.violations = [];"
-            "document.addEventListener('securitypolicyviolation',"
-            " function (e) { window.violations.push(e.violatedDirective + ' ' + e.blockedURI); });")
         self.wait_status("Ready.")
 
     def element(self, element_id):
@@ -518,6 +519,20 @@ def test_page_asks_for_its_own_files_only(run):
     policy = run.driver.execute_script(
         "return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content;")
     check("default-src 'self'" in policy and "script-src 'self' 'wasm-unsafe-eval'" in policy, policy)
+
+
+def test_single_file_page_is_styled_as_the_served_one(run):
+    """The single file's policy lets its own style sheet apply: no violation while it loads,
+    and its computed style is the served page's."""
+    style = ("var b = getComputedStyle(document.body), h = getComputedStyle(document.querySelector('.drop'));"
+             "return [b.maxWidth, b.fontFamily, b.paddingLeft, h.borderTopStyle, h.borderTopWidth];")
+    run.load()
+    served = run.driver.execute_script(style)
+    check_equal(run.violations(), [], "policy violations of the served page")
+    run.load(single=True)
+    check_equal(run.violations(), [], "policy violations of the single file")
+    check_equal(run.driver.execute_script(style), served, "computed style of the single file")
+    check_equal(served[0], "960px", "the body's maximum width")
 
 
 def test_single_file_page_from_the_disk(run):
