@@ -302,6 +302,8 @@
     $('add-button').disabled = addFiles.length === 0;
   }
   function takeMake(files) {
+    // For the benchmark (tools/bench_web.py), which times a setup from the pick too.
+    performance.mark('make-pick');
     var refusal = tooLarge(makeFiles.concat(files));
     if (refusal) { showLines($('make-output'), [], refusal); return; }
     makeFiles = makeFiles.concat(files);
@@ -323,5 +325,6 @@
   $('command-clear').addEventListener('click', function () { $('command-file').value = ''; });
   engine.ready().then(function (result) {
     setStatus(result.error ? 'The page could not start: ' + result.error : 'Ready.');
+    performance.mark('ready');
   });
 })();

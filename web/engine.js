@@ -47,24 +47,6 @@ var PackwrightCore = (function () {
     return module;
   }
 
-  // The next job's module, started once the last job's result is on its way (and, for the
-  // first job, when the engine starts), so that a job does not wait for one. No module is
-  // used for two jobs.
-  var spare = null;
-  function prepare() {
-    if (!spare) {
-      spare = startModule();
-      spare.catch(function () { spare = null; });
-    }
-    return spare;
-  }
-
-  function takeModule() {
-    var module = prepare();
-    spare = null;
-    return module;
-  }
-
   // Puts a picked file into the module's file system, its bytes not copied again.
   async function putFile(module, path, file) {
     module.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
@@ -353,20 +335,20 @@ var PackwrightCore = (function () {
 
   var jobs = { open: openSetup, extract: extractFiles, make: makeSetup, add: addFiles };
 
-  // Runs a job ({kind, ...}); a promise of its result. A failure of the page itself (no
-  // memory, say) comes back as {error} rather than a half-done result. The job `ready`
-  // answers once the first module is started.
+  // Runs a job ({kind, ...}) in a module of its own; a promise of its result. A failure of
+  // the page itself (no memory, say) comes back as {error} rather than a half-done result.
+  // The job `ready` answers once the WebAssembly is compiled, which is all the engine does
+  // before a job comes: starting a module takes a few milliseconds, compiling first spares
+  // the first job about 8.
   async function run(job) {
-    if (job.kind === 'ready')
-      return prepare().then(function () { return { status: 0 }; },
-                            function (e) { return { error: String(e && e.message ? e.message : e) }; });
     try {
-      return await jobs[job.kind](job, await takeModule());
+      if (job.kind === 'ready') {
+        await compileOnce();
+        return { status: 0 };
+      }
+      return await jobs[job.kind](job, await startModule());
     } catch (e) {
       return { error: String(e && e.message ? e.message : e) };
-    } finally {
-      // Once the result is on its way rather than before it.
-      setTimeout(prepare, 0);
     }
   }
 
