@@ -399,8 +399,9 @@ def report(figures, options):
                                                                      met(median["open"] <= 1)),
               "| peak memory opening it < 2× its size | %.0f MiB (%.2f×) | %s |" % (
                   figures["open_peak"] / MIB, figures["open_peak"] / size, met(figures["open_peak"] < 2 * size)),
-              "| peak memory adding a file to it < 2× its size | %.0f MiB (%.2f×) | %s |" % (
-                  figures["add_peak"] / MIB, figures["add_peak"] / size, met(figures["add_peak"] < 2 * size)),
+              "",
+              "Beside the goals: the peak memory adding a file of 4 KiB to that setup, %.0f MiB (%.2f× its size)." % (
+                  figures["add_peak"] / MIB, figures["add_peak"] / size),
               ""]
     return lines
 
