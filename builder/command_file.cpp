@@ -96,13 +96,9 @@ static int SkipSection(CommandReader *reader)
 // Says once for a stored text that some of its characters became '?'.
 static void LogReplacedCharacters(int type)
 {
-    char line[KEYWORD_TOKEN_SIZE + sizeof REPLACED_CHARACTERS];
-    line[0] = '\0';
     for (const KeywordRow &row : keywordTable)
         if (row.value == type)
-            strcpy(line, row.keyword);
-    strcat(line, REPLACED_CHARACTERS);
-    LogMessage(line);
+            LogNamed("", row.keyword, REPLACED_CHARACTERS);
 }
 
 // One compile: where it goes, whom it tells, what failed.
@@ -239,15 +235,6 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
     return current;
 }
 
-static void LogBannerRefused(const char *path)
-{
-    static const char refused[] = " is not a bitmap of 325 x 51 pixels in 24-bit colour.";
-    char entry[COMMAND_LINE_SIZE + sizeof refused];
-    strcpy(entry, "Banner refused: ");
-    strcat(entry, path);
-    strcat(entry, refused);
-    LogMessage(entry);
-}
 
 // The second token of a line (the one after its keyword), cut out in place; null for none.
 static const char *SecondToken(char *line)
@@ -275,7 +262,7 @@ static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
     else if (read == -1)
         LogOpenFailure(loggedPath);
     else if (read == -2)
-        LogBannerRefused(loggedPath);
+        LogNamed("Banner refused: ", loggedPath, " is not a bitmap of 325 x 51 pixels in 24-bit colour.");
     if (read == 0)
         branding->parts |= BRANDING_BANNER;
     else

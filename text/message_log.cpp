@@ -38,6 +38,22 @@ void LogMessage(const char *text)
     g_messageLog.used += SEPARATOR_LENGTH;
 }
 
+void LogNamed(const char *before, const char *name, const char *after)
+{
+    // Static: a frame larger than a page would need a stack probe on Windows.
+    static char entry[MESSAGE_LOG_SIZE];
+    size_t beforeLength = strlen(before);
+    size_t afterLength = strlen(after);
+    size_t room = sizeof entry - 1 - beforeLength - afterLength;
+    size_t nameLength = 0;
+    while (nameLength < room && name[nameLength])
+        ++nameLength;
+    memcpy(entry, before, beforeLength);
+    memcpy(entry + beforeLength, name, nameLength);
+    memcpy(entry + beforeLength + nameLength, after, afterLength + 1);
+    LogMessage(entry);
+}
+
 void LogOpenFailure(const char *path)
 {
     LogMessage("Packwright Error - Could not open file.");
