@@ -247,7 +247,7 @@ static const char *SecondToken(char *line)
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the
 // command file spells it, as ~ADD opens its files; the section's other lines are ignored.
 // A later ~BANNER replaces it.
-static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
+static int CompileBannerSection(Compilation *compilation, CommandReader *reader, BrandingDraft *draft)
 {
     int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
     const char *shownPath = SecondToken(reader->line);
@@ -257,6 +257,9 @@ static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
     if (!branding->banner)
         branding->banner = (unsigned char *)malloc(BANNER_PIXELS_SIZE);
     int read = !path || !branding->banner ? -1 : ReadBannerBitmap(path, spelling, branding->banner);
+    const CompileReport *report = compilation->report;
+    if (read != 0 && report && report->banner)
+        report->banner(report->context, path, read, HostLastError());
     if (!path)
         LogMessage("~BANNER needs the name of a bitmap file on its line.");
     else if (read == -1)
@@ -356,7 +359,7 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
         else if (current == SECTION_ADD)
             current = CompileFileSection(&compilation, &reader);
         else if (current == SECTION_BANNER)
-            current = CompileBannerSection(&reader, &draft);
+            current = CompileBannerSection(&compilation, &reader, &draft);
         else if (current == SECTION_NOTICE)
             current = CompileNoticeSection(&reader, &draft);
         else

@@ -45,6 +45,10 @@ struct CompileReport {
     void (*file)(void *context, const char *filePath, int outcome, const SetupAppend *append);
     // A file an ~ADD line names that its section skips after a failure.
     void (*skipped)(void *context, const char *filePath);
+    // A ~BANNER bitmap that is refused, so that no banner and lines are written: `path` as
+    // the command file spells it, null when the line names none; `read` ReadBannerBitmap's
+    // result (-1 the file cannot be read, systemError then saying why; -2 it is no banner).
+    void (*banner)(void *context, const char *path, int read, int systemError);
 };
 
 // As CompileCommandFileCounted, telling `report` (null for none) of each record. With a

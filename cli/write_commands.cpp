@@ -15,7 +15,8 @@
 #include "text/message_log.h"
 #include "text/shown_text.h"
 
-enum { SHOWN_PATH_SIZE = COMMAND_LINE_SIZE };
+// A path a command file spells, up to four bytes a character, whole.
+enum { SHOWN_PATH_SIZE = COMMAND_SOURCE_SIZE };
 
 // --- new ----------------------------------------------------------------------------------
 
@@ -160,6 +161,23 @@ static void TellSkipped(void *, const char *filePath)
     PrintError("skipped %s: its ~ADD section stops at the failure before it", shown);
 }
 
+static void TellBannerFailure(void *, const char *path, int read, int systemError)
+{
+    if (!path) {
+        PrintError("~BANNER names no bitmap file on its line; no banner and lines are written");
+        return;
+    }
+    char shown[SHOWN_PATH_SIZE];
+    char reason[ERROR_TEXT_SIZE];
+    ShowPath(path, shown);
+    if (read == -2)
+        snprintf(reason, sizeof reason, "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, "
+                                        "bottom row first");
+    else
+        HostErrorText(systemError, reason, sizeof reason);
+    PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
+}
+
 // 1 when the command file can be opened; otherwise says why not and 0.
 static int CommandFileOpens(const char *commandPath)
 {
@@ -279,7 +297,8 @@ int RunCompile(int argc, char **argv)
     if (start < 0)
         return EXIT_FAILED;
     SetMessageSink(PrintLogEntry);
-    CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped };
+    CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
+                             TellBannerFailure };
     int failedRecords = 0;
     int compiled = CompileCommandFileReported(setupPath, commandPath, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
@@ -362,6 +381,12 @@ static void CheckSkipped(void *context, const char *filePath)
     ++((Check *)context)->problems;
 }
 
+static void CheckBanner(void *context, const char *path, int read, int systemError)
+{
+    TellBannerFailure(context, path, read, systemError);
+    ++((Check *)context)->problems;
+}
+
 int RunCheck(int argc, char **argv)
 {
     Arguments arguments;
@@ -372,12 +397,15 @@ int RunCheck(int argc, char **argv)
         return UsageError("check");
     const char *commandPath = arguments.operands[0];
     Check check = { 0, 0, 0, STUB_LENGTH };
-    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped };
+    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;
     if (!CommandFileOpens(commandPath) ||
         CompileCommandFileReported(NULL, commandPath, &report, &failedRecords) != 0)
         return EXIT_FAILED;
     fflush(stdout);
+    // Whatever compile would count as not appended fails the check too, told or not.
+    if (check.problems < failedRecords)
+        check.problems = failedRecords;
     if (check.problems > 0) {
         PrintError("%s: %d problem%s; compile would not append all it lists", commandPath, check.problems,
                    check.problems == 1 ? "" : "s");

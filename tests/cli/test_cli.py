@@ -326,6 +326,44 @@ def test_compile_writes_the_authors_banner_and_lines_and_list_names_them(folder)
     check_equal(parse_records(read_bytes(os.path.join(folder, "other.exe"))), [], "nothing written")
 
 
+def test_check_fails_wherever_compile_refuses_a_banner(folder):
+    """Each banner compile refuses fails check too, which says why on standard error; a path
+    hundreds of bytes long is told whole, by both."""
+    write_bytes(os.path.join(folder, "small.bmp"), b"BM" + b"\0" * 100)
+    os.mkfifo(os.path.join(folder, "pipe.bmp"))
+    deep = os.path.join(folder, *["\u00e9" * 120] * 3)
+    os.makedirs(deep)
+    long_path = os.path.join(deep, "notes.bmp")
+    write_bytes(long_path, b"some notes, no bitmap")
+    not_a_banner = "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, bottom row first"
+    cases = [
+        ("small.bmp", "Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.",
+         "cannot use the banner small.bmp: " + not_a_banner),
+        ("missing.bmp", "Packwright Error - Could not open file.\nmissing.bmp\n ",
+         "cannot use the banner missing.bmp: No such file or directory"),
+        ("pipe.bmp", "Packwright Error - Could not open file.\npipe.bmp\n ",
+         "cannot use the banner pipe.bmp: Invalid argument"),
+        ("", "~BANNER needs the name of a bitmap file on its line.",
+         "~BANNER names no bitmap file on its line"),
+        (long_path, "Banner refused: %s is not a bitmap of 325 x 51 pixels in 24-bit colour." % long_path,
+         "cannot use the banner %s: %s" % (long_path, not_a_banner)),
+    ]
+    for name, logged, reason in cases:
+        write_bytes(os.path.join(folder, "commands.txt"), ("~NOTICE\nby Ann\n~BANNER %s\n" % name).encode())
+        run(["new", "setup.exe"], folder)
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+        check_equal((code, out.decode(), error_lines(err)),
+                    (1, logged + "\nSuccess : Command file processed\n",
+                     ["packwright: %s; no banner and lines are written" % reason,
+                      "packwright: 1 record could not be appended"]), "compile with the banner %r" % name[-40:])
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "nothing appended")
+        code, out, err = run(["check", "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"", ["packwright: %s; no banner and lines are written" % reason,
+                              "packwright: commands.txt: 1 problem; compile would not append all it lists"]),
+                    "check with the banner %r" % name[-40:])
+
+
 # --- list and verify -------------------------------------------------------------------------
 
 def sample_payload():

@@ -318,6 +318,14 @@ static void ReportSkipped(void *context, const char *filePath)
     ((ReportLines *)context)->lines.push_back(std::string("skipped ") + filePath);
 }
 
+static void ReportBanner(void *context, const char *path, int read, int systemError)
+{
+    std::string line = std::string("banner ") + (path ? path : "(none)") + " " + std::to_string(read);
+    if (path && read == -1)
+        line += " error " + std::to_string(systemError);
+    ((ReportLines *)context)->lines.push_back(line);
+}
+
 TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWrites)
 {
     ScratchFolder folder;
@@ -325,24 +333,30 @@ TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWri
     WriteBytes(folder.File("a.prc"), "abc");
     WriteBytes(folder.File("commands.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") + "\n" +
                                                 folder.File("missing.prc") + "\n  " + folder.File("b.prc") +
-                                                " x\n\n~ADD\n" + folder.File("a.prc") + "\n");
+                                                " x\n\n~ADD\n" + folder.File("a.prc") + "\n~BANNER " +
+                                                folder.File("a.prc") + "\n~BANNER " + folder.File("missing.bmp") +
+                                                "\n~BANNER\n");
+    // Each refused banner is told; together they keep the one record of banner and lines out.
     const std::vector<std::string> expected = {
         "text 1 2 0",
         "file " + folder.File("a.prc") + " 0 a.prc 3",
         "file " + folder.File("missing.prc") + " -1 failure " + std::to_string(APPEND_SYSTEM),
         "skipped " + folder.File("b.prc"),
         "file " + folder.File("a.prc") + " 0 a.prc 3",
+        "banner " + folder.File("a.prc") + " -2",
+        "banner " + folder.File("missing.bmp") + " -1 error 2",  // ENOENT, and ERROR_FILE_NOT_FOUND on Windows
+        "banner (none) -1",
     };
     for (const char *setup : { "compile", "check" }) {
         ReportLines report;
-        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped };
+        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
         std::string setupPath = folder.File("setup.exe");
         int failed = -1;
         ClearMessageLog();
         EXPECT_EQ(0, CompileCommandFileReported(strcmp(setup, "check") == 0 ? nullptr : setupPath.c_str(),
                                                 folder.File("commands.txt").c_str(), &calls, &failed));
         EXPECT_EQ(expected, report.lines) << setup;
-        EXPECT_EQ(2, failed) << setup;
+        EXPECT_EQ(3, failed) << setup;
     }
     EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "L\n") + Written(REC_FILE, "a.prc", "abc") +
                   Written(REC_FILE, "a.prc", "abc"), ReadBytes(folder.File("setup.exe")))
@@ -350,7 +364,7 @@ TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWri
 
     // A setup that cannot be opened: each file of the section is named as skipped.
     ReportLines report;
-    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped };
+    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
     WriteBytes(folder.File("files.txt"), "~ADD\none.prc\ntwo.prc\n");
     int failed = -1;
     EXPECT_EQ(0, CompileCommandFileReported(folder.File("no/such/setup.exe").c_str(),
