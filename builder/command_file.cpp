@@ -34,7 +34,7 @@ enum {
 struct BrandingDraft {
     Branding branding;
     int refused;   // a banner was refused: no record is written
-    int replaced;  // a ~NOTICE line held a character stored as '?'
+    int replaced;  // a stored ~NOTICE line holds a character stored as '?'
 };
 struct SectionText {
     char text[SECTION_TEXT_SIZE];
@@ -78,7 +78,8 @@ static int CollectSectionText(CommandReader *reader, SectionText *section)
         if (length < SECTION_TEXT_SIZE - section->used) {
             memcpy(section->text + section->used, reader->line, length);
             section->used += length;
-            section->replaced |= reader->replaced;
+            // Past a NUL nothing is stored, nor said of.
+            section->replaced |= reader->firstReplaced < length;
         }
     }
     return current;
@@ -283,13 +284,16 @@ static int CompileNoticeSection(CommandReader *reader, BrandingDraft *draft)
     memset(branding->notice, 0, sizeof branding->notice);
     memset(branding->web, 0, sizeof branding->web);
     branding->parts |= BRANDING_LINES;
+    draft->replaced = 0;  // said only of the lines that stay
     int taken = 0;
     int current;
     while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         if (taken < 2) {
-            size_t length = strcspn(line, "\n");
-            memcpy(lines[taken], line, length < BRANDING_LINE_SIZE ? length : BRANDING_LINE_SIZE - 1);
-            draft->replaced |= reader->replaced;
+            int length = (int)strcspn(line, "\n");
+            if (length > BRANDING_LINE_SIZE - 1)
+                length = BRANDING_LINE_SIZE - 1;
+            memcpy(lines[taken], line, (size_t)length);
+            draft->replaced |= reader->firstReplaced < length;
         }
         ++taken;
     }

@@ -122,7 +122,7 @@ int ReadCommandText(CommandReader *reader)
     unsigned char bytes[UTF8_LONGEST + 1];
     long code;
     int count;
-    reader->replaced = 0;
+    reader->firstReplaced = COMMAND_LINE_SIZE;
     while (length < COMMAND_LINE_SIZE - 1 &&
            (count = ReadCharacter(reader->file, reader->utf8, bytes, &code)) > 0) {
         if (code == BYTE_ORDER_MARK)
@@ -131,7 +131,8 @@ int ReadCommandText(CommandReader *reader)
         sourceLength += count;
         int byte = !reader->utf8 ? bytes[0] : code < 0 ? -1 : Windows1252Byte((unsigned long)code);
         if (byte < 0) {
-            reader->replaced = 1;
+            if (reader->firstReplaced > length)
+                reader->firstReplaced = length;
             byte = '?';
         }
         reader->line[length++] = (char)byte;

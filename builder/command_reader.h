@@ -15,7 +15,8 @@ enum { COMMAND_LINE_SIZE = 512, COMMAND_SOURCE_SIZE = 4 * COMMAND_LINE_SIZE };
 struct CommandReader {
     FILE *file;
     int utf8;                                // 1 when read as UTF-8
-    int replaced;                            // the last line held a character stored as '?'
+    int firstReplaced;                       // where in `line` the first character stored as
+                                             // '?' stands; COMMAND_LINE_SIZE for none
     char line[COMMAND_LINE_SIZE];            // the last line, one Windows-1252 byte a character
     char source[COMMAND_SOURCE_SIZE];        // the same line as the file spells it
 };
@@ -32,7 +33,7 @@ int OpenCommandStream(FILE *file, CommandReader *reader);
 // a carriage return directly before a line feed is dropped, Ctrl-Z ends the file for good,
 // and at most 511 characters are taken, the line feed included, so that a longer line comes
 // in pieces. A UTF-8 character is read whole and stands for one character; one that
-// Windows-1252 cannot spell becomes '?' (and sets `replaced`), and so do bytes that are no
+// Windows-1252 cannot spell becomes '?' (the first noted in `firstReplaced`), and so do bytes that are no
 // UTF-8, a byte above 127 with the continuation bytes after it counting as one; a
 // byte-order mark is no character at all. A NUL is kept as read, so the content of both
 // ends at the first one. 0; -1 when nothing more could be read.

@@ -75,7 +75,7 @@ static std::vector<std::pair<std::string, int>> ReadTexts(const std::string &byt
     EXPECT_EQ(0, OpenCommandReader(folder.File("commands.txt").c_str(), &reader));
     std::vector<std::pair<std::string, int>> lines;
     while (ReadCommandText(&reader) == 0)
-        lines.push_back({ reader.line, reader.replaced });
+        lines.push_back({ reader.line, reader.firstReplaced < COMMAND_LINE_SIZE });
     CloseCommandReader(&reader);
     return lines;
 }
@@ -254,6 +254,28 @@ TEST(CompileCommandFile, SaysOnceForATextThatACharacterBecameAQuestionMark)
     EXPECT_EQ("~LICENSE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n"
               "~INFORMATION text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n",
               c.log);
+}
+
+// The note is said of what is stored only: not of a character after a NUL, which ends the
+// stored line, past the 255 characters a ~NOTICE line keeps, or in a ~NOTICE a later one
+// replaced.
+TEST(CompileCommandFile, SaysOfAQuestionMarkOnlyWhereOneIsStored)
+{
+    const std::string o = "\xc5\x91";  // U+0151, which Windows-1252 cannot spell
+    const std::string nul(1, '\0');
+    const std::string licenceNote = "~LICENSE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n";
+    const std::string noticeNote = "~NOTICE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n";
+    const struct { const char *what; std::string commands; std::string log; } cases[] = {
+        { "after a NUL", "~LICENSE\nstored" + nul + o + "\n", "" },
+        { "before a NUL", "~LICENSE\nst" + o + "red" + nul + o + "\n", licenceNote },
+        { "past a notice line's cut", "~NOTICE\n" + std::string(255, 'n') + o + "\n", "" },
+        { "the last character a notice line keeps", "~NOTICE\n" + std::string(254, 'n') + o + "\n", noticeNote },
+        { "in a notice replaced", "~NOTICE\n" + o + "\n~NOTICE\nplain\n", "" },
+        { "in the notice that stays", "~NOTICE\nplain\n~NOTICE\nweb\n" + o + "\n", noticeNote },
+        { "on a notice's third line", "~NOTICE\nnotice\nweb\n" + o + "\n", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.log, Compile(c.commands).log) << c.what;
 }
 
 TEST(CompileCommandFile, RefusesAUtf8NameWithoutAWindows1252Spelling)
