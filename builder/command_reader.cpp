@@ -28,6 +28,15 @@ static int ReadTextByte(FILE *file)
     return c;
 }
 
+// How many bytes a UTF-8 character that starts with `lead` (above 127) takes at most: as many
+// as a lead byte says, so that a stray continuation byte after a whole character (after the
+// byte-order mark, say) is a character of its own; a byte that leads none takes the
+// continuation bytes after it with it.
+static int LongestCharacter(int lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : UTF8_LONGEST;
+}
+
 // Reads one character into bytes (UTF8_LONGEST + 1), NUL-terminated: one byte, or in a UTF-8
 // file a byte above 127 with the continuation bytes after it (three at most). The count of
 // bytes, or 0 at the end. *code is the character, or -1 for bytes that are no UTF-8 character.
@@ -40,10 +49,11 @@ static int ReadCharacter(FILE *file, int utf8, unsigned char *bytes, long *code)
     bytes[count++] = (unsigned char)c;
     *code = c;
     if (utf8 && c >= 0x80) {
-        while (count < UTF8_LONGEST && ((c = getc(file)) & 0xC0) == 0x80)
+        int longest = LongestCharacter(c);
+        while (count < longest && ((c = getc(file)) & 0xC0) == 0x80)
             bytes[count++] = (unsigned char)c;
         // A byte that continues nothing, ASCII or not, is the next character's.
-        if (count < UTF8_LONGEST && c != EOF)
+        if (count < longest && c != EOF)
             ungetc(c, file);
         bytes[count] = 0;  // no continuation byte: a cut character is seen as such
         const unsigned char *p = bytes;

@@ -90,6 +90,8 @@ TEST(ReadCommandText, DecidesOnceForTheWholeFileWhetherItIsUtf8)
         { "after a Ctrl-Z nothing counts", "\xc3\xa9\n\x1a\xe9", { { "\xe9\n", 0 } } },
         { "a cut character in a marked file", "\xef\xbb\xbf\xe2\x82\n\xe9", { { "?\n", 1 }, { "?", 1 } } },
         { "an overlong form", "\xef\xbb\xbf\xc0\xaf\n", { { "?\n", 1 } } },
+        { "a stray continuation byte after the mark, and after a character",
+          "\xef\xbb\xbf\x80\n\xc3\xa9\x80\x80x\n", { { "?\n", 1 }, { "\xe9?x\n", 1 } } },
         { "a carriage return before a line feed", "\xc3\xa9\r\n\r\xc3\xa9\r", { { "\xe9\n", 0 }, { "\r\xe9\r", 0 } } },
     };
     for (const auto &c : cases)
@@ -148,6 +150,15 @@ TEST(CompileCommandFile, AMarkNoLongerHidesTheFirstKeyword)
 {
     Compiled c = Compile("\xef\xbb\xbf~LICENSE\r\nterms\r\n");
     EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "terms\n"), c.setup);
+}
+
+// After the mark the file is UTF-8 whatever follows: a stray byte is a '?' of its own line,
+// said of as any other, and the mark is no text.
+TEST(CompileCommandFile, AStrayByteAfterTheMarkLeavesTheFileUtf8)
+{
+    Compiled c = Compile("\xef\xbb\xbf\x80\n~LICENSE\nCaf\xc3\xa9\n~INFORMATION\n\x80 \xc3\xa9\n");
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "Caf\xe9\n") + Written(REC_INFORMATION, "", "? \xe9\n"), c.setup);
+    EXPECT_EQ("~INFORMATION text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n", c.log);
 }
 
 TEST(CompileCommandFile, AppendsSectionsInOrder)
