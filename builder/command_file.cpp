@@ -353,25 +353,32 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
     static CommandReader reader;
     if (OpenCommandReader(commandPath, &reader) != 0)
         return -1;
+    return CompileCommandReader(setupPath, &reader, report, failedRecords);
+}
+
+int CompileCommandReader(const char *setupPath, CommandReader *reader, const CompileReport *report,
+                         int *failedRecords)
+{
+    *failedRecords = 0;
     Compilation compilation = { setupPath, report, 0 };
     static BrandingDraft draft;
     memset(&draft, 0, sizeof draft);
-    int current = ReadCommandLine(&reader);
+    int current = ReadCommandLine(reader);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
-            current = CompileTextSection(&compilation, current, &reader);
+            current = CompileTextSection(&compilation, current, reader);
         else if (current == SECTION_ADD)
-            current = CompileFileSection(&compilation, &reader);
+            current = CompileFileSection(&compilation, reader);
         else if (current == SECTION_BANNER)
-            current = CompileBannerSection(&compilation, &reader, &draft);
+            current = CompileBannerSection(&compilation, reader, &draft);
         else if (current == SECTION_NOTICE)
-            current = CompileNoticeSection(&reader, &draft);
+            current = CompileNoticeSection(reader, &draft);
         else
-            current = ReadCommandLine(&reader);
+            current = ReadCommandLine(reader);
     }
     // A folder opens as a file on some systems and only its reads fail.
-    int unread = ferror(reader.file);
-    CloseCommandReader(&reader);
+    int unread = ferror(reader->file);
+    CloseCommandReader(reader);
     if (draft.branding.parts != 0 || draft.refused)
         WriteBranding(&compilation, &draft);
     FreeBranding(&draft.branding);

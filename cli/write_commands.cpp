@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "builder/command_file.h"
 #include "cli/cli.h"
@@ -178,16 +180,38 @@ static void TellBannerFailure(void *, const char *path, int read, int systemErro
     PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
 }
 
-// 1 when the command file can be opened; otherwise says why not and 0.
-static int CommandFileOpens(const char *commandPath)
+// The open command file, read once: a pipe (a shell's <(...), /dev/stdin) gives its bytes
+// only once, so it is opened before the setup is touched and handed to the compile.
+static CommandReader g_commandReader;
+
+// 1 when `file` is something a command file may be read from to its end: a regular file, a
+// pipe or a socket, or a terminal. A device such as /dev/zero never ends. Sets errno when not.
+static int IsReadableToAnEnd(FILE *file)
 {
-    HostFile file = HostOpenRead(commandPath);
-    if (file) {
-        HostClose(file);
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        return 0;
+    if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(fileno(file)))
         return 1;
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
+// Opens the command file into g_commandReader. 1; otherwise says why not and 0.
+static int OpenCommandFile(const char *commandPath)
+{
+    FILE *file = fopen(commandPath, "rb");
+    if (file && !IsReadableToAnEnd(file)) {
+        int error = errno;
+        fclose(file);
+        file = NULL;
+        errno = error;
     }
+    // The reader closes the file when it cannot take it.
+    if (file && OpenCommandStream(file, &g_commandReader) == 0)
+        return 1;
     char reason[ERROR_TEXT_SIZE];
-    LastErrorText(reason);
+    HostErrorText(errno, reason, sizeof reason);
     PrintError("cannot open the command file %s: %s", commandPath, reason);
     return 0;
 }
@@ -289,23 +313,25 @@ int RunCompile(int argc, char **argv)
         return UsageError(argv[0]);
     const char *setupPath = arguments.operands[0];
     const char *commandPath = arguments.operands[1];
-    if (!CommandFileOpens(commandPath)) {
+    if (!OpenCommandFile(commandPath)) {
         printf("%s\n", COMPILE_FAILED);
         return EXIT_FAILED;
     }
     long long start = PrepareSetup(setupPath);
-    if (start < 0)
+    if (start < 0) {
+        CloseCommandReader(&g_commandReader);
         return EXIT_FAILED;
+    }
     SetMessageSink(PrintLogEntry);
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
                              TellBannerFailure };
     int failedRecords = 0;
-    int compiled = CompileCommandFileReported(setupPath, commandPath, &report, &failedRecords);
+    int compiled = CompileCommandReader(setupPath, &g_commandReader, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
     SetMessageSink(NULL);
     fflush(stdout);
     if (compiled != 0)
-        PrintError("cannot open the command file %s", commandPath);
+        PrintError("cannot read the command file %s to its end", commandPath);
     else if (failedRecords > 0)
         PrintError("%d record%s could not be appended", failedRecords, failedRecords == 1 ? "" : "s");
     CheckAddedFiles(setupPath, start);
@@ -399,9 +425,12 @@ int RunCheck(int argc, char **argv)
     Check check = { 0, 0, 0, STUB_LENGTH };
     CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;
-    if (!CommandFileOpens(commandPath) ||
-        CompileCommandFileReported(NULL, commandPath, &report, &failedRecords) != 0)
+    if (!OpenCommandFile(commandPath))
         return EXIT_FAILED;
+    if (CompileCommandReader(NULL, &g_commandReader, &report, &failedRecords) != 0) {
+        PrintError("cannot read the command file %s to its end", commandPath);
+        return EXIT_FAILED;
+    }
     fflush(stdout);
     // Whatever compile would count as not appended fails the check too, told or not.
     if (check.problems < failedRecords)

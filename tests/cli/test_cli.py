@@ -201,6 +201,47 @@ def test_compile_says_why_each_record_could_not_be_appended(folder):
     check_equal(read_bytes(os.path.join(folder, "setup.exe")), before, "the read-only setup as it was")
 
 
+def test_compile_and_check_read_a_command_file_given_as_a_pipe(folder):
+    """/dev/stdin fed by a pipe, and a pipe by its /dev/fd name as a shell's <(...) gives it:
+    read once, as a file is; a device that never ends is still refused."""
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    commands = "~LICENSE\nCaf\u00e9\n~ADD\nhello-v1.prc\n".encode()
+    write_bytes(os.path.join(folder, "commands.txt"), commands)
+    check_equal(run(["compile", "from-file.exe", "commands.txt"], folder)[0], 0, "compile of the file")
+    checked = run(["check", "commands.txt"], folder)
+    check_equal(checked[0], 0, "check of the file")
+
+    def run_fed(args, read_end=None):
+        done = subprocess.run([TOOL] + args, cwd=folder, input=None if read_end else commands,
+                              pass_fds=(read_end,) if read_end else (), capture_output=True, timeout=60)
+        return done.returncode, done.stdout, done.stderr
+
+    def pipe_name():
+        read_end, write_end = os.pipe()
+        os.write(write_end, commands)
+        os.close(write_end)
+        return read_end, "/dev/fd/%d" % read_end
+
+    for name in ("/dev/stdin", "a pipe's /dev/fd name"):
+        read_end, path = (None, "/dev/stdin") if name == "/dev/stdin" else pipe_name()
+        code, out, err = run_fed(["compile", "setup.exe", path], read_end)
+        check_equal((code, out), (0, b"hello-v1.prc (added)\nSuccess : Command file processed\n"), "compile from %s" % name)
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(os.path.join(folder, "from-file.exe")),
+                    "the setup compiled from %s" % name)
+        os.remove(os.path.join(folder, "setup.exe"))
+        if read_end:
+            os.close(read_end)
+        read_end, path = (None, "/dev/stdin") if name == "/dev/stdin" else pipe_name()
+        code, out, err = run_fed(["check", path], read_end)
+        check_equal((code, out.decode().splitlines()[:-1], err), (0, checked[1].decode().splitlines()[:-1], b""),
+                    "check from %s" % name)
+        if read_end:
+            os.close(read_end)
+    code, out, err = run(["check", "/dev/zero"], folder)
+    check_equal((code, error_lines(err)), (1, ["packwright: cannot open the command file /dev/zero: Invalid argument"]),
+                "a device that never ends")
+
+
 def test_compile_refuses_what_is_no_whole_setup(folder):
     write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n")
     whole = record(REC_LICENSE, b"", b"Licence\n")
