@@ -89,7 +89,8 @@ int HostClose(HostFile file);
 // Deletes a file. 0 or -1.
 int HostRemoveFile(const char *path);
 
-// Moves `from` over `to`, replacing a file already there in one step. 0 or -1.
+// Moves `from` over `to`, replacing a file already there in one step; natively `from` first
+// takes the permissions of the file it replaces. 0 or -1.
 int HostReplaceFile(const char *from, const char *to);
 
 // From now on, a fault the system would ask about in a window of its own (a drive not

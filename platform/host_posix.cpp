@@ -269,6 +269,12 @@ int HostRemoveFile(const char *path)
 
 int HostReplaceFile(const char *from, const char *to)
 {
+    // The replacement takes the permissions of the file it replaces (a private 0600 setup
+    // stays private, an executable one executable), as an edit in place would keep them. A
+    // file system that keeps no modes refuses the change, and decides them itself.
+    struct stat replaced;
+    if (stat(to, &replaced) == 0 && S_ISREG(replaced.st_mode))
+        chmod(from, replaced.st_mode & 0777);
     return rename(from, to) == 0 ? 0 : -1;
 }
 

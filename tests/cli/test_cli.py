@@ -658,6 +658,37 @@ def test_a_signed_setup_lists_verifies_and_takes_records(folder):
     check_equal(run(["verify", "setup.exe"], folder)[0], 0, "verify after the compile")
 
 
+def test_writers_keep_the_mode_of_the_file_they_replace(folder):
+    """new --force, compile removing a signature, extract --force: each writes a new file and
+    moves it over the old one, which keeps its permissions."""
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
+                    "-out", "cert.pem", "-subj", "/CN=Packwright test", "-days", "2"],
+                   cwd=folder, check=True, capture_output=True)
+    make_setup(folder, sample_payload(), "unsigned.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-in", "unsigned.exe",
+                    "-out", "signed.exe"], cwd=folder, check=True, capture_output=True)
+    write_bytes(os.path.join(folder, "more.txt"), b"~INFORMATION\nAppended after signing.\n")
+    write_bytes(os.path.join(folder, "notes.txt"), b"an author's notes\n")
+    os.mkdir(os.path.join(folder, "out"))
+    write_bytes(os.path.join(folder, "out", "ToDoDB.pdb"), b"an older copy")
+
+    def mode(name):
+        return os.stat(os.path.join(folder, name)).st_mode & 0o7777
+
+    cases = [
+        ("signed.exe", 0o700, ["compile", "signed.exe", "more.txt"]),
+        ("notes.txt", 0o600, ["new", "--force", "notes.txt"]),
+        ("out/ToDoDB.pdb", 0o640, ["extract", "--force", "unsigned.exe", "out", "ToDoDB.pdb"]),
+    ]
+    for name, kept, args in cases:
+        before = read_bytes(os.path.join(folder, name))
+        os.chmod(os.path.join(folder, name), kept)
+        code, out, err = run(args, folder)
+        check_equal((code, err), (0, b""), " ".join(args))
+        check(read_bytes(os.path.join(folder, name)) != before, "%s was written anew" % name)
+        check_equal(oct(mode(name)), oct(kept), "the mode of %s" % name)
+
+
 # --- check and show --------------------------------------------------------------------------
 
 def test_check_tells_what_compile_would_append_and_writes_nothing(folder):
