@@ -349,17 +349,18 @@ int CompileCommandFileCounted(const char *setupPath, const char *commandPath, in
 int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
                                int *failedRecords)
 {
-    *failedRecords = 0;
-    static CommandReader reader;
-    if (OpenCommandReader(commandPath, &reader) != 0)
-        return -1;
-    return CompileCommandReader(setupPath, &reader, report, failedRecords);
+    // Read as bytes; the reader applies the text-mode rules itself.
+    return CompileCommandStream(setupPath, fopen(commandPath, "rb"), report, failedRecords);
 }
 
-int CompileCommandReader(const char *setupPath, CommandReader *reader, const CompileReport *report,
-                         int *failedRecords)
+// A null `file` (one that could not be opened) fails as one that cannot be read.
+int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport *report, int *failedRecords)
 {
     *failedRecords = 0;
+    static CommandReader commandReader;
+    CommandReader *reader = &commandReader;
+    if (!file || OpenCommandStream(file, reader) != 0)
+        return -1;
     Compilation compilation = { setupPath, report, 0 };
     static BrandingDraft draft;
     memset(&draft, 0, sizeof draft);

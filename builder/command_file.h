@@ -57,10 +57,8 @@ struct CompileReport {
 int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
                                int *failedRecords);
 
-// As CompileCommandFileReported for a command file already open in `reader`
-// (OpenCommandReader or OpenCommandStream), which it reads to its end and closes: -1 only
-// when a read of it fails.
-int CompileCommandReader(const char *setupPath, CommandReader *reader, const CompileReport *report,
-                         int *failedRecords);
+// As CompileCommandFileReported for a command file already open for binary reading, at its
+// start (a pipe, say, which can be opened only once), which it takes over and closes.
+int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport *report, int *failedRecords);
 
 #endif

@@ -34,7 +34,7 @@ static int ReadTextByte(FILE *file)
 // continuation bytes after it with it.
 static int LongestCharacter(int lead)
 {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : UTF8_LONGEST;
+    return lead < 0xC0 ? UTF8_LONGEST : 2 + (lead >= 0xE0) + (lead >= 0xF0);
 }
 
 // Reads one character into bytes (UTF8_LONGEST + 1), NUL-terminated: one byte, or in a UTF-8
@@ -49,12 +49,14 @@ static int ReadCharacter(FILE *file, int utf8, unsigned char *bytes, long *code)
     bytes[count++] = (unsigned char)c;
     *code = c;
     if (utf8 && c >= 0x80) {
-        int longest = LongestCharacter(c);
-        while (count < longest && ((c = getc(file)) & 0xC0) == 0x80)
-            bytes[count++] = (unsigned char)c;
-        // A byte that continues nothing, ASCII or not, is the next character's.
-        if (count < longest && c != EOF)
-            ungetc(c, file);
+        for (int longest = LongestCharacter(c); count < longest; bytes[count++] = (unsigned char)c) {
+            // A byte that continues nothing, ASCII or not, is the next character's.
+            if (((c = getc(file)) & 0xC0) != 0x80) {
+                if (c != EOF)
+                    ungetc(c, file);
+                break;
+            }
+        }
         bytes[count] = 0;  // no continuation byte: a cut character is seen as such
         const unsigned char *p = bytes;
         *code = DecodeUtf8(&p);

@@ -180,10 +180,6 @@ static void TellBannerFailure(void *, const char *path, int read, int systemErro
     PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
 }
 
-// The open command file, read once: a pipe (a shell's <(...), /dev/stdin) gives its bytes
-// only once, so it is opened before the setup is touched and handed to the compile.
-static CommandReader g_commandReader;
-
 // 1 when `file` is something a command file may be read from to its end: a regular file, a
 // pipe or a socket, or a terminal. A device such as /dev/zero never ends. Sets errno when not.
 static int IsReadableToAnEnd(FILE *file)
@@ -197,23 +193,21 @@ static int IsReadableToAnEnd(FILE *file)
     return 0;
 }
 
-// Opens the command file into g_commandReader. 1; otherwise says why not and 0.
-static int OpenCommandFile(const char *commandPath)
+// Opens the command file for the compile, once: a pipe (a shell's <(...), /dev/stdin) gives
+// its bytes only once, so it is opened before the setup is touched and handed to the
+// compile. The file; or null after saying why not.
+static FILE *OpenCommandFile(const char *commandPath)
 {
     FILE *file = fopen(commandPath, "rb");
-    if (file && !IsReadableToAnEnd(file)) {
-        int error = errno;
+    if (file && IsReadableToAnEnd(file))
+        return file;
+    int error = errno;
+    if (file)
         fclose(file);
-        file = NULL;
-        errno = error;
-    }
-    // The reader closes the file when it cannot take it.
-    if (file && OpenCommandStream(file, &g_commandReader) == 0)
-        return 1;
     char reason[ERROR_TEXT_SIZE];
-    HostErrorText(errno, reason, sizeof reason);
+    HostErrorText(error, reason, sizeof reason);
     PrintError("cannot open the command file %s: %s", commandPath, reason);
-    return 0;
+    return NULL;
 }
 
 // --- compile ------------------------------------------------------------------------------
@@ -313,20 +307,21 @@ int RunCompile(int argc, char **argv)
         return UsageError(argv[0]);
     const char *setupPath = arguments.operands[0];
     const char *commandPath = arguments.operands[1];
-    if (!OpenCommandFile(commandPath)) {
+    FILE *commands = OpenCommandFile(commandPath);
+    if (!commands) {
         printf("%s\n", COMPILE_FAILED);
         return EXIT_FAILED;
     }
     long long start = PrepareSetup(setupPath);
     if (start < 0) {
-        CloseCommandReader(&g_commandReader);
+        fclose(commands);
         return EXIT_FAILED;
     }
     SetMessageSink(PrintLogEntry);
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
                              TellBannerFailure };
     int failedRecords = 0;
-    int compiled = CompileCommandReader(setupPath, &g_commandReader, &report, &failedRecords);
+    int compiled = CompileCommandStream(setupPath, commands, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
     SetMessageSink(NULL);
     fflush(stdout);
@@ -425,9 +420,10 @@ int RunCheck(int argc, char **argv)
     Check check = { 0, 0, 0, STUB_LENGTH };
     CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;
-    if (!OpenCommandFile(commandPath))
+    FILE *commands = OpenCommandFile(commandPath);
+    if (!commands)
         return EXIT_FAILED;
-    if (CompileCommandReader(NULL, &g_commandReader, &report, &failedRecords) != 0) {
+    if (CompileCommandStream(NULL, commands, &report, &failedRecords) != 0) {
         PrintError("cannot read the command file %s to its end", commandPath);
         return EXIT_FAILED;
     }

@@ -42,15 +42,9 @@ void LogNamed(const char *before, const char *name, const char *after)
 {
     // Static: a frame larger than a page would need a stack probe on Windows.
     static char entry[MESSAGE_LOG_SIZE];
-    size_t beforeLength = strlen(before);
-    size_t afterLength = strlen(after);
-    size_t room = sizeof entry - 1 - beforeLength - afterLength;
-    size_t nameLength = 0;
-    while (nameLength < room && name[nameLength])
-        ++nameLength;
-    memcpy(entry, before, beforeLength);
-    memcpy(entry + beforeLength, name, nameLength);
-    memcpy(entry + beforeLength + nameLength, after, afterLength + 1);
+    strcpy(entry, before);
+    strncat(entry, name, sizeof entry - 1 - strlen(before) - strlen(after));
+    strcat(entry, after);
     LogMessage(entry);
 }
 
