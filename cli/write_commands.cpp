@@ -15,10 +15,10 @@
 #include "payload/file_replace.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
-#include "text/shown_text.h"
 
-// A path a command file spells, up to four bytes a character, whole.
-enum { SHOWN_PATH_SIZE = COMMAND_SOURCE_SIZE };
+// A path a command file spells, up to four bytes a character, whole, as ShowLoggedText
+// shows it: up to three bytes a byte.
+enum { SHOWN_PATH_SIZE = 3 * COMMAND_SOURCE_SIZE };
 
 // --- new ----------------------------------------------------------------------------------
 
@@ -82,11 +82,13 @@ int RunNew(int argc, char **argv)
 
 // --- what compile and check say about a record ----------------------------------------------
 
-// A path from the command file as it may be printed: control characters as '?'.
+// A path from the command file as it may be printed (ShowLoggedText); one longer than any a
+// command file spells is cut.
 static void ShowPath(const char *path, char *shown)
 {
-    snprintf(shown, SHOWN_PATH_SIZE, "%s", path);
-    MaskControlCharacters(shown, strlen(shown));
+    char cut[COMMAND_SOURCE_SIZE];
+    snprintf(cut, sizeof cut, "%s", path);
+    ShowLoggedText(cut, shown);
 }
 
 // Why an append step failed, in words, for an AppendFailure.
@@ -212,18 +214,16 @@ static FILE *OpenCommandFile(const char *commandPath)
 
 // --- compile ------------------------------------------------------------------------------
 
-// Each log entry is a line of standard output, its control characters shown as '?' as the
-// program's report shows them: a name or path from the command file cannot drive the terminal.
+// Each log entry is a line of standard output, shown as the program's report shows it
+// (ShowLoggedText): a name or path from the command file cannot drive the terminal.
 static void PrintLogEntry(const char *text)
 {
-    size_t length = strlen(text);
-    char *shown = (char *)malloc(length + 1);
+    char *shown = (char *)malloc(3 * strlen(text) + 1);
     if (!shown) {
         printf("?\n");
         return;
     }
-    memcpy(shown, text, length + 1);
-    MaskControlCharacters(shown, length);
+    ShowLoggedText(text, shown);
     printf("%s\n", shown);
     free(shown);
 }

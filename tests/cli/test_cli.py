@@ -300,6 +300,25 @@ def test_names_are_stored_in_windows_1252_and_refused_without_a_spelling(folder)
     check_equal(read_bytes(os.path.join(folder, "out", "Café€.prc")), hello, "the extracted file, in UTF-8")
 
 
+def test_control_characters_of_utf8_names_are_shown_as_the_report_shows_them(folder):
+    """C1 control characters (U+009B is a terminal's CSI), as C0 ones: each one '?', on
+    standard output and on standard error, by compile and check."""
+    for name, shown in (("a\u009b31mb.pdb", "a?31mb.pdb"), ("c\u0085d\u001b[1m.pdb", "c?d?[1m.pdb")):
+        write_bytes(os.path.join(folder, name), b"data")
+        write_bytes(os.path.join(folder, "commands.txt"), ("~ADD\n%s\n%s\n" % (name, name)).encode())
+        told = ["packwright: cannot add %s: its name cannot be spelt in Windows-1252, the code page of record names"
+                % shown, "packwright: skipped %s: its ~ADD section stops at the failure before it" % shown]
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+        check_equal((code, out.decode(), error_lines(err)[-3:]),
+                    (1, "Packwright Error - Could not open file.\n%s\n \nThe file's name cannot be spelt in "
+                     "Windows-1252, the code page of record names.\nSuccess : Command file processed\n" % shown,
+                     told + ["packwright: 2 records could not be appended"]), "compile of %r" % name)
+        code, out, err = run(["check", "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"", told + ["packwright: commands.txt: 2 problems; compile would not append all it lists"]),
+                    "check of %r" % name)
+
+
 def test_compile_refuses_what_no_installer_would_write(folder):
     """Names Windows would not take for a plain file, and what is no regular file: each is
     refused with exit status 1 and nothing appended, without waiting on a pipe; control
