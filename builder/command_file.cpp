@@ -195,7 +195,7 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
     int outcome = 0;
     char failedFile[COMMAND_SOURCE_SIZE] = "";
     int current;
-    int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
+    int spelling = reader->utf8 ? PATH_UTF8 : PATH_WINDOWS1252;
     while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         // One character of the line is one of its source, and whitespace is ASCII in both:
         // the two first tokens are one path, spelt for the log and for the file system.
@@ -214,7 +214,7 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
         begun = 1;
         outcome = AddFileRecord(&append, filePath, spelling);
         if (report && report->file)
-            report->file(report->context, filePath, outcome, &append);
+            report->file(report->context, filePath, spelling, outcome, &append);
         if (outcome != 0) {
             strcpy(failedFile, spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : filePath);
             ++compilation->failed;
@@ -250,7 +250,7 @@ static const char *SecondToken(char *line)
 // A later ~BANNER replaces it.
 static int CompileBannerSection(Compilation *compilation, CommandReader *reader, BrandingDraft *draft)
 {
-    int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
+    int spelling = reader->utf8 ? PATH_UTF8 : PATH_WINDOWS1252;
     const char *shownPath = SecondToken(reader->line);
     const char *path = SecondToken(reader->source);
     const char *loggedPath = spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : path;

@@ -41,8 +41,9 @@ struct CompileReport {
     // A ~LICENSE or ~INFORMATION section's record, or the banner and lines (REC_BRANDING):
     // 0 appended, -1 not.
     void (*text)(void *context, int type, int length, int outcome, const SetupAppend *append);
-    // A file an ~ADD line names: AddFileRecord's outcome.
-    void (*file)(void *context, const char *filePath, int outcome, const SetupAppend *append);
+    // A file an ~ADD line names, its path spelt as `spelling` (a PathSpelling) says:
+    // AddFileRecord's outcome.
+    void (*file)(void *context, const char *filePath, int spelling, int outcome, const SetupAppend *append);
     // A file an ~ADD line names that its section skips after a failure.
     void (*skipped)(void *context, const char *filePath);
     // A ~BANNER bitmap that is refused, so that no banner and lines are written: `path` as

@@ -153,7 +153,7 @@ static void TellTextFailure(void *, int type, int, int outcome, const SetupAppen
     PrintError("cannot append the %s: %s", TextWords(type), reason);
 }
 
-static void TellFileFailure(void *, const char *filePath, int outcome, const SetupAppend *append)
+static void TellFileFailure(void *, const char *filePath, int, int outcome, const SetupAppend *append)
 {
     TellFailure(filePath, outcome, append);
 }
@@ -362,10 +362,10 @@ static void CheckText(void *context, int type, int length, int outcome, const Se
 }
 
 // The Palm database check of the file a record would copy; its words go to `facts`.
-static int CheckPalmFile(const char *filePath, long long length, char *facts, int factsSize)
+static int CheckPalmFile(const char *filePath, int spelling, long long length, char *facts, int factsSize)
 {
     PalmDatabaseInfo info;
-    HostFile file = HostOpenRead(filePath);
+    HostFile file = HostOpenSpelt(filePath, spelling);
     int check = file ? CheckPalmDatabase(file, 0, length, &info) : PALM_UNREADABLE;
     if (file)
         HostClose(file);
@@ -374,7 +374,7 @@ static int CheckPalmFile(const char *filePath, long long length, char *facts, in
     return check;
 }
 
-static void CheckFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+static void CheckFile(void *context, const char *filePath, int spelling, int outcome, const SetupAppend *append)
 {
     Check *check = (Check *)context;
     if (TellFailure(filePath, outcome, append)) {
@@ -385,7 +385,7 @@ static void CheckFile(void *context, const char *filePath, int outcome, const Se
     char shown[SHOWN_PATH_SIZE];
     ShowPath(LastAddedName(append), shown);
     char facts[SHOWN_NAME_SIZE + 100] = "";
-    int palm = CheckPalmFile(filePath, append->lastLength, facts, sizeof facts);
+    int palm = CheckPalmFile(filePath, spelling, append->lastLength, facts, sizeof facts);
     if (palm != PALM_WELL_FORMED) {
         PrintError("%s is not a well-formed Palm database: %s", shown, PalmCheckText(palm));
         ++check->problems;

@@ -162,8 +162,7 @@ static int NameFileRecord(SetupAppend *append, const char *filePath, int spellin
     const char *name = FinalComponent(fullPath);
     if (name[0] == '\0')
         return Fail(append, APPEND_NO_NAME, -1);
-    int spelt = utf8 ? Utf8ToWindows1252(name, header->name, RECORD_NAME_SIZE)
-                     : HostRecordName(name, header->name, RECORD_NAME_SIZE);
+    int spelt = HostRecordName(name, spelling, header->name, RECORD_NAME_SIZE);
     if (spelt != 0)
         return spelt == -2 ? Fail(append, APPEND_NO_SPELLING, -4) : Fail(append, APPEND_NAME_TOO_LONG, -1);
     if (!IsPlainFileName(header->name))
@@ -224,7 +223,7 @@ int AddFileRecord(SetupAppend *append, const char *filePath, int spelling)
     int named = NameFileRecord(append, filePath, spelling, &header, shownName);
     if (named != 0)
         return named;
-    HostFile input = spelling == PATH_UTF8 ? HostOpenReadUtf8(filePath) : HostOpenRead(filePath);
+    HostFile input = HostOpenSpelt(filePath, spelling);
     if (!input)
         return Fail(append, APPEND_SYSTEM, -1);
     // Copying the setup into itself would never reach an end: each block makes it longer.

@@ -300,6 +300,34 @@ def test_names_are_stored_in_windows_1252_and_refused_without_a_spelling(folder)
     check_equal(read_bytes(os.path.join(folder, "out", "Café€.prc")), hello, "the extracted file, in UTF-8")
 
 
+def test_a_windows_1252_command_file_names_files_as_the_windows_program_does(folder):
+    """Its byte 0xE9 is 'é': the record stores that byte, as packwright.exe -c does, the file
+    is looked for under its UTF-8 name, as Wine and this system spell it, or else under the
+    byte itself, and the output is UTF-8."""
+    todo, hello = palm_file("ToDoDB.pdb"), palm_file("hello-v1.prc")
+    write_bytes(os.path.join(folder, "Café.pdb"), todo)
+    write_bytes(os.path.join(folder.encode(), b"Tr\xe8s.prc"), hello)
+    write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\nCaf\xe9.pdb\nTr\xe8s.prc\n")
+    code, out, err = run(["check", "commands.txt"], folder)
+    check_equal((code, out.decode().splitlines()[:2], err),
+                (0, ['Café.pdb (846 bytes; Palm record database "ToDoDB", type DATA, creator todo, 10 records)',
+                     'Très.prc (859 bytes; Palm resource database "Hello, World", type appl, creator WRLD, 5 resources)'],
+                 b""), "check")
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out.decode(), err), (0, "Café.pdb (added)\nTrès.prc (added)\nSuccess : Command file processed\n",
+                                           b"packwright: setup.exe did not exist: wrote the bare program there first, "
+                                           b"as 'packwright new' does\n"), "compile")
+    check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))),
+                [(REC_FILE, b"Caf\xe9.pdb", todo), (REC_FILE, b"Tr\xe8s.prc", hello)], "the records")
+    write_bytes(os.path.join(folder, "missing.txt"), b"~ADD\nNul\xe9.pdb\nTr\xe8s.prc\n")
+    code, out, err = run(["compile", "setup.exe", "missing.txt"], folder)
+    check_equal((code, out.decode(), error_lines(err)),
+                (1, "Packwright Error - Could not open file.\nNulé.pdb\n \nSuccess : Command file processed\n",
+                 ["packwright: cannot add Nulé.pdb: No such file or directory",
+                  "packwright: skipped Très.prc: its ~ADD section stops at the failure before it",
+                  "packwright: 2 records could not be appended"]), "a missing file")
+
+
 def test_control_characters_of_utf8_names_are_shown_as_the_report_shows_them(folder):
     """C1 control characters (U+009B is a terminal's CSI), as C0 ones: each one '?', on
     standard output and on standard error, by compile and check."""

@@ -338,7 +338,7 @@ static void ReportText(void *context, int type, int length, int outcome, const S
                                               " " + std::to_string(outcome));
 }
 
-static void ReportFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+static void ReportFile(void *context, const char *filePath, int, int outcome, const SetupAppend *append)
 {
     std::string line = std::string("file ") + filePath + " " + std::to_string(outcome);
     line += outcome == 0 ? " " + std::string(LastAddedName(append)) + " " + std::to_string(append->lastLength)
