@@ -126,18 +126,24 @@ static const char *FileToken(char *line)
     return line + pos;
 }
 
-// Passes over the rest of an ~ADD section after a failure: each file it names is counted
-// and reported as skipped, and none is tried. Returns the line that ended the section.
-static int SkipFiles(CommandReader *reader, Compilation *compilation)
+// Counts a file of an ~ADD section that is not tried and tells the report: skipped after
+// the file that ended the section, or with the setup that could not be opened.
+static void PassOverFile(Compilation *compilation, const char *filePath, const SetupAppend *unwritable)
+{
+    ++compilation->failed;
+    if (compilation->report && compilation->report->skipped)
+        compilation->report->skipped(compilation->report->context, filePath, unwritable);
+}
+
+// Passes over the rest of an ~ADD section after a failure, none of its files tried (see
+// PassOverFile). Returns the line that ended the section.
+static int SkipFiles(CommandReader *reader, Compilation *compilation, const SetupAppend *unwritable)
 {
     int current;
     while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         const char *filePath = FileToken(reader->source);
-        if (!filePath)
-            continue;
-        ++compilation->failed;
-        if (compilation->report && compilation->report->skipped)
-            compilation->report->skipped(compilation->report->context, filePath);
+        if (filePath)
+            PassOverFile(compilation, filePath, unwritable);
     }
     return current;
 }
@@ -204,12 +210,10 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
         if (!filePath)
             continue;
         if (!begun && BeginAppend(setupPath, &append) != 0) {
-            // Every file of the section is skipped, this one included.
+            // Every file of the section fails with the setup, this one included.
             ReportSetup(compilation, &append);
-            ++compilation->failed;
-            if (report && report->skipped)
-                report->skipped(report->context, filePath);
-            return SkipFiles(reader, compilation);
+            PassOverFile(compilation, filePath, &append);
+            return SkipFiles(reader, compilation, &append);
         }
         begun = 1;
         outcome = AddFileRecord(&append, filePath, spelling);
@@ -218,7 +222,7 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
         if (outcome != 0) {
             strcpy(failedFile, spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : filePath);
             ++compilation->failed;
-            current = SkipFiles(reader, compilation);
+            current = SkipFiles(reader, compilation, NULL);
             break;
         }
     }

@@ -44,8 +44,10 @@ struct CompileReport {
     // A file an ~ADD line names, its path spelt as `spelling` (a PathSpelling) says:
     // AddFileRecord's outcome.
     void (*file)(void *context, const char *filePath, int spelling, int outcome, const SetupAppend *append);
-    // A file an ~ADD line names that its section skips after a failure.
-    void (*skipped)(void *context, const char *filePath);
+    // A file an ~ADD line names that is not tried: its section was ended by a file that
+    // failed, or, with `unwritable` (which says why, as to `setup`), the setup could not be
+    // opened for the section.
+    void (*skipped)(void *context, const char *filePath, const SetupAppend *unwritable);
     // A ~BANNER bitmap that is refused, so that no banner and lines are written: `path` as
     // the command file spells it, null when the line names none; `read` ReadBannerBitmap's
     // result (-1 the file cannot be read, systemError then saying why; -2 it is no banner).

@@ -158,11 +158,18 @@ static void TellFileFailure(void *, const char *filePath, int, int outcome, cons
     TellFailure(filePath, outcome, append);
 }
 
-static void TellSkipped(void *, const char *filePath)
+static void TellSkipped(void *, const char *filePath, const SetupAppend *unwritable)
 {
     char shown[SHOWN_PATH_SIZE];
     ShowPath(filePath, shown);
-    PrintError("skipped %s: its ~ADD section stops at the failure before it", shown);
+    if (!unwritable) {
+        PrintError("skipped %s: its ~ADD section stops at the failure before it", shown);
+        return;
+    }
+    char reason[ERROR_TEXT_SIZE];
+    DescribeAppendFailure(unwritable, reason);
+    PrintError("cannot add %s: the setup %s could not be written: %s", shown,
+               unwritable->path ? unwritable->path : "", reason);
 }
 
 static void TellBannerFailure(void *, const char *path, int read, int systemError)
@@ -396,9 +403,9 @@ static void CheckFile(void *context, const char *filePath, int spelling, int out
     check->setupLength += RECORD_HEADER_SIZE + append->lastLength;
 }
 
-static void CheckSkipped(void *context, const char *filePath)
+static void CheckSkipped(void *context, const char *filePath, const SetupAppend *unwritable)
 {
-    TellSkipped(context, filePath);
+    TellSkipped(context, filePath, unwritable);
     ++((Check *)context)->problems;
 }
 

@@ -195,8 +195,8 @@ def test_compile_says_why_each_record_could_not_be_appended(folder):
     check_equal((code, out, error_lines(err)),
                 (1, 2 * (could_not_open % b"setup.exe") + success,
                  ["packwright: cannot append to setup.exe: Permission denied"] * 2 +
-                 ["packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
-                  "packwright: skipped ToDoDB.pdb: its ~ADD section stops at the failure before it",
+                 ["packwright: cannot add hello-v1.prc: the setup setup.exe could not be written: Permission denied",
+                  "packwright: cannot add ToDoDB.pdb: the setup setup.exe could not be written: Permission denied",
                   "packwright: 3 records could not be appended"]), "a read-only setup")
     check_equal(read_bytes(os.path.join(folder, "setup.exe")), before, "the read-only setup as it was")
 

@@ -346,9 +346,10 @@ static void ReportFile(void *context, const char *filePath, int, int outcome, co
     ((ReportLines *)context)->lines.push_back(line);
 }
 
-static void ReportSkipped(void *context, const char *filePath)
+static void ReportSkipped(void *context, const char *filePath, const SetupAppend *unwritable)
 {
-    ((ReportLines *)context)->lines.push_back(std::string("skipped ") + filePath);
+    ((ReportLines *)context)->lines.push_back(std::string("skipped ") + filePath +
+                                              (unwritable ? " unwritable " + std::to_string(unwritable->failure) : ""));
 }
 
 static void ReportBanner(void *context, const char *path, int read, int systemError)
@@ -395,15 +396,16 @@ TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWri
                   Written(REC_FILE, "a.prc", "abc"), ReadBytes(folder.File("setup.exe")))
         << "the compile wrote once, the check not at all";
 
-    // A setup that cannot be opened: each file of the section is named as skipped.
+    // A setup that cannot be opened: each file of the section is named with it.
     ReportLines report;
     CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
     WriteBytes(folder.File("files.txt"), "~ADD\none.prc\ntwo.prc\n");
     int failed = -1;
     EXPECT_EQ(0, CompileCommandFileReported(folder.File("no/such/setup.exe").c_str(),
                                             folder.File("files.txt").c_str(), &calls, &failed));
-    EXPECT_EQ((std::vector<std::string>{ "setup failure " + std::to_string(APPEND_SYSTEM), "skipped one.prc",
-                                         "skipped two.prc" }), report.lines);
+    const std::string unwritable = " unwritable " + std::to_string(APPEND_SYSTEM);
+    EXPECT_EQ((std::vector<std::string>{ "setup failure " + std::to_string(APPEND_SYSTEM), "skipped one.prc" + unwritable,
+                                         "skipped two.prc" + unwritable }), report.lines);
     EXPECT_EQ(2, failed);
 }
 
