@@ -240,7 +240,6 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
     return current;
 }
 
-
 // The second token of a line (the one after its keyword), cut out in place; null for none.
 static const char *SecondToken(char *line)
 {
