@@ -34,7 +34,7 @@ enum {
 struct BrandingDraft {
     Branding branding;
     int refused;   // a banner was refused: no record is written
-    int replaced;  // a ~NOTICE line held a character stored as '?'
+    int replaced;  // a stored ~NOTICE line holds a character stored as '?'
 };
 struct SectionText {
     char text[SECTION_TEXT_SIZE];
@@ -78,7 +78,8 @@ static int CollectSectionText(CommandReader *reader, SectionText *section)
         if (length < SECTION_TEXT_SIZE - section->used) {
             memcpy(section->text + section->used, reader->line, length);
             section->used += length;
-            section->replaced |= reader->replaced;
+            // Past a NUL nothing is stored, nor said of.
+            section->replaced |= reader->firstReplaced < length;
         }
     }
     return current;
@@ -96,13 +97,9 @@ static int SkipSection(CommandReader *reader)
 // Says once for a stored text that some of its characters became '?'.
 static void LogReplacedCharacters(int type)
 {
-    char line[KEYWORD_TOKEN_SIZE + sizeof REPLACED_CHARACTERS];
-    line[0] = '\0';
     for (const KeywordRow &row : keywordTable)
         if (row.value == type)
-            strcpy(line, row.keyword);
-    strcat(line, REPLACED_CHARACTERS);
-    LogMessage(line);
+            LogNamed("", row.keyword, REPLACED_CHARACTERS);
 }
 
 // One compile: where it goes, whom it tells, what failed.
@@ -129,18 +126,24 @@ static const char *FileToken(char *line)
     return line + pos;
 }
 
-// Passes over the rest of an ~ADD section after a failure: each file it names is counted
-// and reported as skipped, and none is tried. Returns the line that ended the section.
-static int SkipFiles(CommandReader *reader, Compilation *compilation)
+// Counts a file of an ~ADD section that is not tried and tells the report: skipped after
+// the file that ended the section, or with the setup that could not be opened.
+static void PassOverFile(Compilation *compilation, const char *filePath, const SetupAppend *unwritable)
+{
+    ++compilation->failed;
+    if (compilation->report && compilation->report->skipped)
+        compilation->report->skipped(compilation->report->context, filePath, unwritable);
+}
+
+// Passes over the rest of an ~ADD section after a failure, none of its files tried (see
+// PassOverFile). Returns the line that ended the section.
+static int SkipFiles(CommandReader *reader, Compilation *compilation, const SetupAppend *unwritable)
 {
     int current;
     while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         const char *filePath = FileToken(reader->source);
-        if (!filePath)
-            continue;
-        ++compilation->failed;
-        if (compilation->report && compilation->report->skipped)
-            compilation->report->skipped(compilation->report->context, filePath);
+        if (filePath)
+            PassOverFile(compilation, filePath, unwritable);
     }
     return current;
 }
@@ -198,7 +201,7 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
     int outcome = 0;
     char failedFile[COMMAND_SOURCE_SIZE] = "";
     int current;
-    int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
+    int spelling = reader->utf8 ? PATH_UTF8 : PATH_WINDOWS1252;
     while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         // One character of the line is one of its source, and whitespace is ASCII in both:
         // the two first tokens are one path, spelt for the log and for the file system.
@@ -207,21 +210,19 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
         if (!filePath)
             continue;
         if (!begun && BeginAppend(setupPath, &append) != 0) {
-            // Every file of the section is skipped, this one included.
+            // Every file of the section fails with the setup, this one included.
             ReportSetup(compilation, &append);
-            ++compilation->failed;
-            if (report && report->skipped)
-                report->skipped(report->context, filePath);
-            return SkipFiles(reader, compilation);
+            PassOverFile(compilation, filePath, &append);
+            return SkipFiles(reader, compilation, &append);
         }
         begun = 1;
         outcome = AddFileRecord(&append, filePath, spelling);
         if (report && report->file)
-            report->file(report->context, filePath, outcome, &append);
+            report->file(report->context, filePath, spelling, outcome, &append);
         if (outcome != 0) {
             strcpy(failedFile, spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : filePath);
             ++compilation->failed;
-            current = SkipFiles(reader, compilation);
+            current = SkipFiles(reader, compilation, NULL);
             break;
         }
     }
@@ -239,16 +240,6 @@ static int CompileFileSection(Compilation *compilation, CommandReader *reader)
     return current;
 }
 
-static void LogBannerRefused(const char *path)
-{
-    static const char refused[] = " is not a bitmap of 325 x 51 pixels in 24-bit colour.";
-    char entry[COMMAND_LINE_SIZE + sizeof refused];
-    strcpy(entry, "Banner refused: ");
-    strcat(entry, path);
-    strcat(entry, refused);
-    LogMessage(entry);
-}
-
 // The second token of a line (the one after its keyword), cut out in place; null for none.
 static const char *SecondToken(char *line)
 {
@@ -260,9 +251,9 @@ static const char *SecondToken(char *line)
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the
 // command file spells it, as ~ADD opens its files; the section's other lines are ignored.
 // A later ~BANNER replaces it.
-static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
+static int CompileBannerSection(Compilation *compilation, CommandReader *reader, BrandingDraft *draft)
 {
-    int spelling = reader->utf8 ? PATH_UTF8 : PATH_HOST;
+    int spelling = reader->utf8 ? PATH_UTF8 : PATH_WINDOWS1252;
     const char *shownPath = SecondToken(reader->line);
     const char *path = SecondToken(reader->source);
     const char *loggedPath = spelling == PATH_UTF8 && !HostLogsUtf8() ? shownPath : path;
@@ -270,12 +261,15 @@ static int CompileBannerSection(CommandReader *reader, BrandingDraft *draft)
     if (!branding->banner)
         branding->banner = (unsigned char *)malloc(BANNER_PIXELS_SIZE);
     int read = !path || !branding->banner ? -1 : ReadBannerBitmap(path, spelling, branding->banner);
+    const CompileReport *report = compilation->report;
+    if (read != 0 && report && report->banner)
+        report->banner(report->context, path, read, HostLastError());
     if (!path)
         LogMessage("~BANNER needs the name of a bitmap file on its line.");
     else if (read == -1)
         LogOpenFailure(loggedPath);
     else if (read == -2)
-        LogBannerRefused(loggedPath);
+        LogNamed("Banner refused: ", loggedPath, " is not a bitmap of 325 x 51 pixels in 24-bit colour.");
     if (read == 0)
         branding->parts |= BRANDING_BANNER;
     else
@@ -293,13 +287,16 @@ static int CompileNoticeSection(CommandReader *reader, BrandingDraft *draft)
     memset(branding->notice, 0, sizeof branding->notice);
     memset(branding->web, 0, sizeof branding->web);
     branding->parts |= BRANDING_LINES;
+    draft->replaced = 0;  // said only of the lines that stay
     int taken = 0;
     int current;
     while ((current = ReadCommandLine(reader)) == COMMAND_TEXT) {
         if (taken < 2) {
-            size_t length = strcspn(line, "\n");
-            memcpy(lines[taken], line, length < BRANDING_LINE_SIZE ? length : BRANDING_LINE_SIZE - 1);
-            draft->replaced |= reader->replaced;
+            int length = (int)strcspn(line, "\n");
+            if (length > BRANDING_LINE_SIZE - 1)
+                length = BRANDING_LINE_SIZE - 1;
+            memcpy(lines[taken], line, (size_t)length);
+            draft->replaced |= reader->firstReplaced < length;
         }
         ++taken;
     }
@@ -355,29 +352,37 @@ int CompileCommandFileCounted(const char *setupPath, const char *commandPath, in
 int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
                                int *failedRecords)
 {
+    // Read as bytes; the reader applies the text-mode rules itself.
+    return CompileCommandStream(setupPath, fopen(commandPath, "rb"), report, failedRecords);
+}
+
+// A null `file` (one that could not be opened) fails as one that cannot be read.
+int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport *report, int *failedRecords)
+{
     *failedRecords = 0;
-    static CommandReader reader;
-    if (OpenCommandReader(commandPath, &reader) != 0)
+    static CommandReader commandReader;
+    CommandReader *reader = &commandReader;
+    if (!file || OpenCommandStream(file, reader) != 0)
         return -1;
     Compilation compilation = { setupPath, report, 0 };
     static BrandingDraft draft;
     memset(&draft, 0, sizeof draft);
-    int current = ReadCommandLine(&reader);
+    int current = ReadCommandLine(reader);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
-            current = CompileTextSection(&compilation, current, &reader);
+            current = CompileTextSection(&compilation, current, reader);
         else if (current == SECTION_ADD)
-            current = CompileFileSection(&compilation, &reader);
+            current = CompileFileSection(&compilation, reader);
         else if (current == SECTION_BANNER)
-            current = CompileBannerSection(&reader, &draft);
+            current = CompileBannerSection(&compilation, reader, &draft);
         else if (current == SECTION_NOTICE)
-            current = CompileNoticeSection(&reader, &draft);
+            current = CompileNoticeSection(reader, &draft);
         else
-            current = ReadCommandLine(&reader);
+            current = ReadCommandLine(reader);
     }
     // A folder opens as a file on some systems and only its reads fail.
-    int unread = ferror(reader.file);
-    CloseCommandReader(&reader);
+    int unread = ferror(reader->file);
+    CloseCommandReader(reader);
     if (draft.branding.parts != 0 || draft.refused)
         WriteBranding(&compilation, &draft);
     FreeBranding(&draft.branding);

@@ -41,10 +41,17 @@ struct CompileReport {
     // A ~LICENSE or ~INFORMATION section's record, or the banner and lines (REC_BRANDING):
     // 0 appended, -1 not.
     void (*text)(void *context, int type, int length, int outcome, const SetupAppend *append);
-    // A file an ~ADD line names: AddFileRecord's outcome.
-    void (*file)(void *context, const char *filePath, int outcome, const SetupAppend *append);
-    // A file an ~ADD line names that its section skips after a failure.
-    void (*skipped)(void *context, const char *filePath);
+    // A file an ~ADD line names, its path spelt as `spelling` (a PathSpelling) says:
+    // AddFileRecord's outcome.
+    void (*file)(void *context, const char *filePath, int spelling, int outcome, const SetupAppend *append);
+    // A file an ~ADD line names that is not tried: its section was ended by a file that
+    // failed, or, with `unwritable` (which says why, as to `setup`), the setup could not be
+    // opened for the section.
+    void (*skipped)(void *context, const char *filePath, const SetupAppend *unwritable);
+    // A ~BANNER bitmap that is refused, so that no banner and lines are written: `path` as
+    // the command file spells it, null when the line names none; `read` ReadBannerBitmap's
+    // result (-1 the file cannot be read, systemError then saying why; -2 it is no banner).
+    void (*banner)(void *context, const char *path, int read, int systemError);
 };
 
 // As CompileCommandFileCounted, telling `report` (null for none) of each record. With a
@@ -52,5 +59,9 @@ struct CompileReport {
 // file read through, and nothing written.
 int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
                                int *failedRecords);
+
+// As CompileCommandFileReported for a command file already open for binary reading, at its
+// start (a pipe, say, which can be opened only once), which it takes over and closes.
+int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport *report, int *failedRecords);
 
 #endif

@@ -28,6 +28,15 @@ static int ReadTextByte(FILE *file)
     return c;
 }
 
+// How many bytes a UTF-8 character that starts with `lead` (above 127) takes at most: as many
+// as a lead byte says, so that a stray continuation byte after a whole character (after the
+// byte-order mark, say) is a character of its own; a byte that leads none takes the
+// continuation bytes after it with it.
+static int LongestCharacter(int lead)
+{
+    return lead < 0xC0 ? UTF8_LONGEST : 2 + (lead >= 0xE0) + (lead >= 0xF0);
+}
+
 // Reads one character into bytes (UTF8_LONGEST + 1), NUL-terminated: one byte, or in a UTF-8
 // file a byte above 127 with the continuation bytes after it (three at most). The count of
 // bytes, or 0 at the end. *code is the character, or -1 for bytes that are no UTF-8 character.
@@ -40,11 +49,14 @@ static int ReadCharacter(FILE *file, int utf8, unsigned char *bytes, long *code)
     bytes[count++] = (unsigned char)c;
     *code = c;
     if (utf8 && c >= 0x80) {
-        while (count < UTF8_LONGEST && ((c = getc(file)) & 0xC0) == 0x80)
-            bytes[count++] = (unsigned char)c;
-        // A byte that continues nothing, ASCII or not, is the next character's.
-        if (count < UTF8_LONGEST && c != EOF)
-            ungetc(c, file);
+        for (int longest = LongestCharacter(c); count < longest; bytes[count++] = (unsigned char)c) {
+            // A byte that continues nothing, ASCII or not, is the next character's.
+            if (((c = getc(file)) & 0xC0) != 0x80) {
+                if (c != EOF)
+                    ungetc(c, file);
+                break;
+            }
+        }
         bytes[count] = 0;  // no continuation byte: a cut character is seen as such
         const unsigned char *p = bytes;
         *code = DecodeUtf8(&p);
@@ -122,7 +134,7 @@ int ReadCommandText(CommandReader *reader)
     unsigned char bytes[UTF8_LONGEST + 1];
     long code;
     int count;
-    reader->replaced = 0;
+    reader->firstReplaced = COMMAND_LINE_SIZE;
     while (length < COMMAND_LINE_SIZE - 1 &&
            (count = ReadCharacter(reader->file, reader->utf8, bytes, &code)) > 0) {
         if (code == BYTE_ORDER_MARK)
@@ -131,7 +143,8 @@ int ReadCommandText(CommandReader *reader)
         sourceLength += count;
         int byte = !reader->utf8 ? bytes[0] : code < 0 ? -1 : Windows1252Byte((unsigned long)code);
         if (byte < 0) {
-            reader->replaced = 1;
+            if (reader->firstReplaced > length)
+                reader->firstReplaced = length;
             byte = '?';
         }
         reader->line[length++] = (char)byte;

@@ -9,13 +9,14 @@
 // A line of 511 characters, and the same line as spelt: four bytes a character at most.
 enum { COMMAND_LINE_SIZE = 512, COMMAND_SOURCE_SIZE = 4 * COMMAND_LINE_SIZE };
 
-// An open command file. A file is read as UTF-8 when it starts with the byte-order mark, or
-// when it holds a byte above 127 and all of it, up to a Ctrl-Z, is well-formed UTF-8; any
-// other file is read byte for byte, as the ANSI code page spells it.
+// An open command file. A file is read as UTF-8 when it starts with the byte-order mark,
+// whatever follows it, or when it holds a byte above 127 and all of it, up to a Ctrl-Z, is
+// well-formed UTF-8; any other file is read byte for byte, as the ANSI code page spells it.
 struct CommandReader {
     FILE *file;
     int utf8;                                // 1 when read as UTF-8
-    int replaced;                            // the last line held a character stored as '?'
+    int firstReplaced;                       // where in `line` the first character stored as
+                                             // '?' stands; COMMAND_LINE_SIZE for none
     char line[COMMAND_LINE_SIZE];            // the last line, one Windows-1252 byte a character
     char source[COMMAND_SOURCE_SIZE];        // the same line as the file spells it
 };
@@ -32,10 +33,11 @@ int OpenCommandStream(FILE *file, CommandReader *reader);
 // a carriage return directly before a line feed is dropped, Ctrl-Z ends the file for good,
 // and at most 511 characters are taken, the line feed included, so that a longer line comes
 // in pieces. A UTF-8 character is read whole and stands for one character; one that
-// Windows-1252 cannot spell becomes '?' (and sets `replaced`), and so do bytes that are no
-// UTF-8, a byte above 127 with the continuation bytes after it counting as one; a
-// byte-order mark is no character at all. A NUL is kept as read, so the content of both
-// ends at the first one. 0; -1 when nothing more could be read.
+// Windows-1252 cannot spell becomes '?' (the first one noted in `firstReplaced`), and so do
+// bytes that are no UTF-8: a lead byte with fewer continuation bytes than it calls for, or
+// a byte that leads no character with the continuation bytes after it. A byte-order mark is
+// no character at all. A NUL is kept as read, so the content of both ends at the first one.
+// 0; -1 when nothing more could be read.
 int ReadCommandText(CommandReader *reader);
 
 void CloseCommandReader(CommandReader *reader);

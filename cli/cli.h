@@ -55,6 +55,13 @@ enum { SHOWN_NAME_SIZE = 3 * 256 + 1 };
 // the bytes Windows-1252 leaves undefined become '?'.
 void ShowStoredName(const char *name, char *shown);
 
+// A line of the compile's log, or a path a command file names, in UTF-8 for a terminal, as
+// the program's report shows it: well-formed UTF-8 stays as it is, anything else is the
+// Windows-1252 spelling of a Windows-1252 command file and is shown in UTF-8 (an undefined
+// byte as '?'), and every control character, the C1 ones (U+0080 to U+009F) included,
+// becomes one '?'. `shown` holds 3 * strlen(text) + 1 bytes.
+void ShowLoggedText(const char *text, char *shown);
+
 // Writes `text` (Windows-1252) as a JSON string, quotes included: UTF-8, with control
 // characters escaped and undefined bytes as U+FFFD.
 void WriteJsonString(FILE *out, const char *text);

@@ -30,6 +30,36 @@ void ShowStoredName(const char *name, char *shown)
     MaskControlCharacters(shown, (size_t)length);
 }
 
+// 1 when `text` is well-formed UTF-8 throughout.
+static int IsUtf8Text(const char *text)
+{
+    for (const unsigned char *p = (const unsigned char *)text; *p;)
+        if (DecodeUtf8(&p) < 0)
+            return 0;
+    return 1;
+}
+
+void ShowLoggedText(const char *text, char *shown)
+{
+    if (!IsUtf8Text(text)) {
+        ShowStoredName(text, shown);
+        return;
+    }
+    char *out = shown;
+    for (const unsigned char *p = (const unsigned char *)text; *p;) {
+        const unsigned char *start = p;
+        long code = DecodeUtf8(&p);
+        // U+009B alone is a terminal's CSI, as ESC [ is.
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            *out++ = '?';
+        } else {
+            memcpy(out, start, (size_t)(p - start));
+            out += p - start;
+        }
+    }
+    *out = '\0';
+}
+
 void WriteJsonString(FILE *out, const char *text)
 {
     fputc('"', out);

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "builder/command_file.h"
 #include "cli/cli.h"
@@ -13,9 +15,10 @@
 #include "payload/file_replace.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
-#include "text/shown_text.h"
 
-enum { SHOWN_PATH_SIZE = COMMAND_LINE_SIZE };
+// A path a command file spells, up to four bytes a character, whole, as ShowLoggedText
+// shows it: up to three bytes a byte.
+enum { SHOWN_PATH_SIZE = 3 * COMMAND_SOURCE_SIZE };
 
 // --- new ----------------------------------------------------------------------------------
 
@@ -79,11 +82,13 @@ int RunNew(int argc, char **argv)
 
 // --- what compile and check say about a record ----------------------------------------------
 
-// A path from the command file as it may be printed: control characters as '?'.
+// A path from the command file as it may be printed (ShowLoggedText); one longer than any a
+// command file spells is cut.
 static void ShowPath(const char *path, char *shown)
 {
-    snprintf(shown, SHOWN_PATH_SIZE, "%s", path);
-    MaskControlCharacters(shown, strlen(shown));
+    char cut[COMMAND_SOURCE_SIZE];
+    snprintf(cut, sizeof cut, "%s", path);
+    ShowLoggedText(cut, shown);
 }
 
 // Why an append step failed, in words, for an AppendFailure.
@@ -148,46 +153,84 @@ static void TellTextFailure(void *, int type, int, int outcome, const SetupAppen
     PrintError("cannot append the %s: %s", TextWords(type), reason);
 }
 
-static void TellFileFailure(void *, const char *filePath, int outcome, const SetupAppend *append)
+static void TellFileFailure(void *, const char *filePath, int, int outcome, const SetupAppend *append)
 {
     TellFailure(filePath, outcome, append);
 }
 
-static void TellSkipped(void *, const char *filePath)
+static void TellSkipped(void *, const char *filePath, const SetupAppend *unwritable)
 {
     char shown[SHOWN_PATH_SIZE];
     ShowPath(filePath, shown);
-    PrintError("skipped %s: its ~ADD section stops at the failure before it", shown);
-}
-
-// 1 when the command file can be opened; otherwise says why not and 0.
-static int CommandFileOpens(const char *commandPath)
-{
-    HostFile file = HostOpenRead(commandPath);
-    if (file) {
-        HostClose(file);
-        return 1;
+    if (!unwritable) {
+        PrintError("skipped %s: its ~ADD section stops at the failure before it", shown);
+        return;
     }
     char reason[ERROR_TEXT_SIZE];
-    LastErrorText(reason);
-    PrintError("cannot open the command file %s: %s", commandPath, reason);
+    DescribeAppendFailure(unwritable, reason);
+    PrintError("cannot add %s: the setup %s could not be written: %s", shown,
+               unwritable->path ? unwritable->path : "", reason);
+}
+
+static void TellBannerFailure(void *, const char *path, int read, int systemError)
+{
+    if (!path) {
+        PrintError("~BANNER names no bitmap file on its line; no banner and lines are written");
+        return;
+    }
+    char shown[SHOWN_PATH_SIZE];
+    char reason[ERROR_TEXT_SIZE];
+    ShowPath(path, shown);
+    if (read == -2)
+        snprintf(reason, sizeof reason, "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, "
+                                        "bottom row first");
+    else
+        HostErrorText(systemError, reason, sizeof reason);
+    PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
+}
+
+// 1 when `file` is something a command file may be read from to its end: a regular file, a
+// pipe or a socket, or a terminal. A device such as /dev/zero never ends. Sets errno when not.
+static int IsReadableToAnEnd(FILE *file)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        return 0;
+    if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(fileno(file)))
+        return 1;
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     return 0;
+}
+
+// Opens the command file for the compile, once: a pipe (a shell's <(...), /dev/stdin) gives
+// its bytes only once, so it is opened before the setup is touched and handed to the
+// compile. The file; or null after saying why not.
+static FILE *OpenCommandFile(const char *commandPath)
+{
+    FILE *file = fopen(commandPath, "rb");
+    if (file && IsReadableToAnEnd(file))
+        return file;
+    int error = errno;
+    if (file)
+        fclose(file);
+    char reason[ERROR_TEXT_SIZE];
+    HostErrorText(error, reason, sizeof reason);
+    PrintError("cannot open the command file %s: %s", commandPath, reason);
+    return NULL;
 }
 
 // --- compile ------------------------------------------------------------------------------
 
-// Each log entry is a line of standard output, its control characters shown as '?' as the
-// program's report shows them: a name or path from the command file cannot drive the terminal.
+// Each log entry is a line of standard output, shown as the program's report shows it
+// (ShowLoggedText): a name or path from the command file cannot drive the terminal.
 static void PrintLogEntry(const char *text)
 {
-    size_t length = strlen(text);
-    char *shown = (char *)malloc(length + 1);
+    char *shown = (char *)malloc(3 * strlen(text) + 1);
     if (!shown) {
         printf("?\n");
         return;
     }
-    memcpy(shown, text, length + 1);
-    MaskControlCharacters(shown, length);
+    ShowLoggedText(text, shown);
     printf("%s\n", shown);
     free(shown);
 }
@@ -271,22 +314,26 @@ int RunCompile(int argc, char **argv)
         return UsageError(argv[0]);
     const char *setupPath = arguments.operands[0];
     const char *commandPath = arguments.operands[1];
-    if (!CommandFileOpens(commandPath)) {
+    FILE *commands = OpenCommandFile(commandPath);
+    if (!commands) {
         printf("%s\n", COMPILE_FAILED);
         return EXIT_FAILED;
     }
     long long start = PrepareSetup(setupPath);
-    if (start < 0)
+    if (start < 0) {
+        fclose(commands);
         return EXIT_FAILED;
+    }
     SetMessageSink(PrintLogEntry);
-    CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped };
+    CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
+                             TellBannerFailure };
     int failedRecords = 0;
-    int compiled = CompileCommandFileReported(setupPath, commandPath, &report, &failedRecords);
+    int compiled = CompileCommandStream(setupPath, commands, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
     SetMessageSink(NULL);
     fflush(stdout);
     if (compiled != 0)
-        PrintError("cannot open the command file %s", commandPath);
+        PrintError("cannot read the command file %s to its end", commandPath);
     else if (failedRecords > 0)
         PrintError("%d record%s could not be appended", failedRecords, failedRecords == 1 ? "" : "s");
     CheckAddedFiles(setupPath, start);
@@ -322,10 +369,10 @@ static void CheckText(void *context, int type, int length, int outcome, const Se
 }
 
 // The Palm database check of the file a record would copy; its words go to `facts`.
-static int CheckPalmFile(const char *filePath, long long length, char *facts, int factsSize)
+static int CheckPalmFile(const char *filePath, int spelling, long long length, char *facts, int factsSize)
 {
     PalmDatabaseInfo info;
-    HostFile file = HostOpenRead(filePath);
+    HostFile file = HostOpenSpelt(filePath, spelling);
     int check = file ? CheckPalmDatabase(file, 0, length, &info) : PALM_UNREADABLE;
     if (file)
         HostClose(file);
@@ -334,7 +381,7 @@ static int CheckPalmFile(const char *filePath, long long length, char *facts, in
     return check;
 }
 
-static void CheckFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+static void CheckFile(void *context, const char *filePath, int spelling, int outcome, const SetupAppend *append)
 {
     Check *check = (Check *)context;
     if (TellFailure(filePath, outcome, append)) {
@@ -345,7 +392,7 @@ static void CheckFile(void *context, const char *filePath, int outcome, const Se
     char shown[SHOWN_PATH_SIZE];
     ShowPath(LastAddedName(append), shown);
     char facts[SHOWN_NAME_SIZE + 100] = "";
-    int palm = CheckPalmFile(filePath, append->lastLength, facts, sizeof facts);
+    int palm = CheckPalmFile(filePath, spelling, append->lastLength, facts, sizeof facts);
     if (palm != PALM_WELL_FORMED) {
         PrintError("%s is not a well-formed Palm database: %s", shown, PalmCheckText(palm));
         ++check->problems;
@@ -356,9 +403,15 @@ static void CheckFile(void *context, const char *filePath, int outcome, const Se
     check->setupLength += RECORD_HEADER_SIZE + append->lastLength;
 }
 
-static void CheckSkipped(void *context, const char *filePath)
+static void CheckSkipped(void *context, const char *filePath, const SetupAppend *unwritable)
 {
-    TellSkipped(context, filePath);
+    TellSkipped(context, filePath, unwritable);
+    ++((Check *)context)->problems;
+}
+
+static void CheckBanner(void *context, const char *path, int read, int systemError)
+{
+    TellBannerFailure(context, path, read, systemError);
     ++((Check *)context)->problems;
 }
 
@@ -372,12 +425,19 @@ int RunCheck(int argc, char **argv)
         return UsageError("check");
     const char *commandPath = arguments.operands[0];
     Check check = { 0, 0, 0, STUB_LENGTH };
-    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped };
+    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;
-    if (!CommandFileOpens(commandPath) ||
-        CompileCommandFileReported(NULL, commandPath, &report, &failedRecords) != 0)
+    FILE *commands = OpenCommandFile(commandPath);
+    if (!commands)
         return EXIT_FAILED;
+    if (CompileCommandStream(NULL, commands, &report, &failedRecords) != 0) {
+        PrintError("cannot read the command file %s to its end", commandPath);
+        return EXIT_FAILED;
+    }
     fflush(stdout);
+    // Whatever compile would count as not appended fails the check too, told or not.
+    if (check.problems < failedRecords)
+        check.problems = failedRecords;
     if (check.problems > 0) {
         PrintError("%s: %d problem%s; compile would not append all it lists", commandPath, check.problems,
                    check.problems == 1 ? "" : "s");

@@ -37,7 +37,7 @@ static int IsBannerBitmap(const unsigned char *head)
 
 int ReadBannerBitmap(const char *path, int spelling, unsigned char *banner)
 {
-    HostFile file = spelling == PATH_UTF8 ? HostOpenReadUtf8(path) : HostOpenRead(path);
+    HostFile file = HostOpenSpelt(path, spelling);
     if (!file)
         return -1;
     unsigned char head[BITMAP_HEADERS_SIZE];

@@ -18,10 +18,7 @@ static const char ADDED_SUFFIX[] = " (added)";
 static const char SIGNATURE_REMOVED_BEFORE[] = "The signature of ";
 static const char SIGNATURE_REMOVED_AFTER[] = " was removed; sign the setup again.";
 
-// Room for the longest name (a final path component, below 260 bytes) with its suffix, so
-// no line is cut.
-enum { FULL_PATH_SIZE = ADDED_NAME_SIZE, LOG_LINE_SIZE = RECORD_NAME_SIZE + sizeof SIGNATURE_REMOVED_BEFORE + sizeof SIGNATURE_REMOVED_AFTER };
-static_assert(LOG_LINE_SIZE >= FULL_PATH_SIZE + sizeof ADDED_SUFFIX, "an added file's line fits whole");
+enum { FULL_PATH_SIZE = ADDED_NAME_SIZE };
 
 // The part of `path` after its last separator, as the platform separates.
 static const char *FinalComponent(const char *path)
@@ -93,22 +90,6 @@ int BeginAppend(const char *setupPath, SetupAppend *append)
     return 0;
 }
 
-static void LogSignatureRemoved(const char *setupPath)
-{
-    char line[LOG_LINE_SIZE];
-    strcpy(line, SIGNATURE_REMOVED_BEFORE);
-    strncat(line, FinalComponent(setupPath), RECORD_NAME_SIZE - 1);
-    strcat(line, SIGNATURE_REMOVED_AFTER);
-    LogMessage(line);
-}
-
-static void LogAdded(const char *name)
-{
-    char line[LOG_LINE_SIZE];
-    memcpy(line, name, strlen(name) + 1);
-    strcat(line, ADDED_SUFFIX);
-    LogMessage(line);
-}
 
 // Closes an append made in place; when its records did not all reach the disk they are cut
 // off again. 1 when they stand.
@@ -149,9 +130,9 @@ int FinishAppend(SetupAppend *append, int written)
         stands = CloseInPlace(append, complete);
     }
     if (stands && removed)
-        LogSignatureRemoved(append->path);
+        LogNamed(SIGNATURE_REMOVED_BEFORE, FinalComponent(append->path), SIGNATURE_REMOVED_AFTER);
     for (int i = 0; stands && i < append->added.count; ++i)
-        LogAdded(append->added.names + i * ADDED_NAME_SIZE);
+        LogNamed("", append->added.names + i * ADDED_NAME_SIZE, ADDED_SUFFIX);
     free(append->added.names);
     // What failed stays readable for the caller's report.
     int failure = append->failure, systemError = append->systemError;
@@ -181,8 +162,7 @@ static int NameFileRecord(SetupAppend *append, const char *filePath, int spellin
     const char *name = FinalComponent(fullPath);
     if (name[0] == '\0')
         return Fail(append, APPEND_NO_NAME, -1);
-    int spelt = utf8 ? Utf8ToWindows1252(name, header->name, RECORD_NAME_SIZE)
-                     : HostRecordName(name, header->name, RECORD_NAME_SIZE);
+    int spelt = HostRecordName(name, spelling, header->name, RECORD_NAME_SIZE);
     if (spelt != 0)
         return spelt == -2 ? Fail(append, APPEND_NO_SPELLING, -4) : Fail(append, APPEND_NAME_TOO_LONG, -1);
     if (!IsPlainFileName(header->name))
@@ -243,7 +223,7 @@ int AddFileRecord(SetupAppend *append, const char *filePath, int spelling)
     int named = NameFileRecord(append, filePath, spelling, &header, shownName);
     if (named != 0)
         return named;
-    HostFile input = spelling == PATH_UTF8 ? HostOpenReadUtf8(filePath) : HostOpenRead(filePath);
+    HostFile input = HostOpenSpelt(filePath, spelling);
     if (!input)
         return Fail(append, APPEND_SYSTEM, -1);
     // Copying the setup into itself would never reach an end: each block makes it longer.

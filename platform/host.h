@@ -25,10 +25,17 @@ int HostFullPath(const char *name, char *path, int pathSize);
 // forward slash only (a backslash is then part of a name).
 int HostIsPathSeparator(char c);
 
-// Spells `fileName`, a name as the file system gives it, as a record stores it: in the
-// Windows ANSI code page (on Windows the same bytes; on POSIX, UTF-8 made Windows-1252).
-// 0; -1 when it needs recordNameSize bytes or more; -2 when it has no such spelling.
-int HostRecordName(const char *fileName, char *recordName, int recordNameSize);
+// How a path handed to the file calls is spelt: as the calls above take it (in the Windows
+// ANSI code page; natively as the file system spells names), in UTF-8, as a UTF-8 command
+// file names its files, or in Windows-1252, as any other command file does.
+enum PathSpelling { PATH_HOST = 0, PATH_UTF8 = 1, PATH_WINDOWS1252 = 2 };
+
+// Spells `fileName`, a name spelt as `spelling` (a PathSpelling) says, as a record stores it:
+// in the Windows ANSI code page, Windows-1252 here. A UTF-8 name is made Windows-1252, and so
+// natively is a name as the file system gives it; a Windows-1252 name, and on Windows one as
+// the file system gives it, keeps its bytes. 0; -1 when it needs recordNameSize bytes or
+// more; -2 when it has no such spelling.
+int HostRecordName(const char *fileName, int spelling, char *recordName, int recordNameSize);
 
 // 1 when both paths name one existing file (however spelt), 0 otherwise.
 int HostSameFile(const char *first, const char *second);
@@ -45,19 +52,21 @@ int HostIsAbsolutePath(const char *path);
 // what is no regular file whose length the system knows: a folder, a device, a pipe, /proc.
 HostFile HostOpenRead(const char *path);
 
-// How a path handed to the file calls is spelt: as the calls above take it (in the Windows
-// ANSI code page; natively as the file system spells names), or in UTF-8, as a UTF-8
-// command file names its files.
-enum PathSpelling { PATH_HOST = 0, PATH_UTF8 = 1 };
-
 // HostOpenRead and HostFullPath for a UTF-8 path (the full path in UTF-8 too). On Windows
 // they go through the wide path, so that any name works on any ANSI code page; natively a
 // UTF-8 path is what the file system takes.
 HostFile HostOpenReadUtf8(const char *path);
 int HostFullPathUtf8(const char *name, char *path, int pathSize);
 
-// 1 when the message log shows UTF-8 as it stands (the native tool prints it), 0 when it
-// is shown in the ANSI code page and a UTF-8 path is logged as its Windows-1252 spelling.
+// Opens for reading `path` spelt as `spelling` says: as HostOpenRead or HostOpenReadUtf8
+// does, and a Windows-1252 path on Windows as HostOpenRead does (the ANSI code page);
+// natively by its UTF-8 spelling, the name such a file has here (and under Wine), or when no
+// file has that name, by its bytes as they stand.
+HostFile HostOpenSpelt(const char *path, int spelling);
+
+// 1 when the message log shows UTF-8 as it stands (the native tool prints it; the paths and
+// names of a Windows-1252 command file stand in it as spelt there), 0 when it is shown in the
+// ANSI code page and a UTF-8 path is logged as its Windows-1252 spelling.
 int HostLogsUtf8(void);
 
 // Opens a file for reading and writing, created when missing and never truncated, at its start.
@@ -94,7 +103,8 @@ int HostClose(HostFile file);
 // Deletes a file. 0 or -1.
 int HostRemoveFile(const char *path);
 
-// Moves `from` over `to`, replacing a file already there in one step. 0 or -1.
+// Moves `from` over `to`, replacing a file already there in one step; natively `from` first
+// takes the permissions of the file it replaces. 0 or -1.
 int HostReplaceFile(const char *from, const char *to);
 
 // From now on, a fault the system would ask about in a window of its own (a drive not

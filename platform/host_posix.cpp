@@ -118,10 +118,12 @@ int HostIsPathSeparator(char c)
     return c == '/';
 }
 
-int HostRecordName(const char *fileName, char *recordName, int recordNameSize)
+int HostRecordName(const char *fileName, int spelling, char *recordName, int recordNameSize)
 {
     // The file system's names are UTF-8 here; records keep the Windows code page's bytes.
-    return Utf8ToWindows1252(fileName, recordName, recordNameSize);
+    if (spelling != PATH_WINDOWS1252)
+        return Utf8ToWindows1252(fileName, recordName, recordNameSize);
+    return CopyOut(fileName, recordName, recordNameSize);
 }
 
 int HostSameFile(const char *first, const char *second)
@@ -176,6 +178,21 @@ HostFile HostOpenRead(const char *path)
 HostFile HostOpenReadUtf8(const char *path)
 {
     // A UTF-8 path is what the file system takes, and the same files are refused.
+    return HostOpenRead(path);
+}
+
+HostFile HostOpenSpelt(const char *path, int spelling)
+{
+    if (spelling != PATH_WINDOWS1252)
+        return HostOpenRead(path);
+    // Here names are UTF-8, as Wine spells the Windows program's names too; a file whose name
+    // is the Windows-1252 bytes themselves is taken only where no UTF-8 name is there.
+    char utf8[PATH_MAX];
+    if (Windows1252ToUtf8(path, utf8, sizeof utf8) == 0) {
+        HostFile file = HostOpenRead(utf8);
+        if (file || errno != ENOENT || strcmp(utf8, path) == 0)
+            return file;
+    }
     return HostOpenRead(path);
 }
 
@@ -288,6 +305,12 @@ int HostRemoveFile(const char *path)
 
 int HostReplaceFile(const char *from, const char *to)
 {
+    // The replacement takes the permissions of the file it replaces (a private 0600 setup
+    // stays private, an executable one executable), as an edit in place would keep them. A
+    // file system that keeps no modes refuses the change, and decides them itself.
+    struct stat replaced;
+    if (stat(to, &replaced) == 0 && S_ISREG(replaced.st_mode))
+        chmod(from, replaced.st_mode & 0777);
     return rename(from, to) == 0 ? 0 : -1;
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/host.h"
+#include "text/windows1252.h"
 
 enum { OWN_PATH_LIMIT = 256 };
 
@@ -88,8 +89,10 @@ int HostIsAbsolutePath(const char *path)
     return SkipUncPart(&p, 0);
 }
 
-int HostRecordName(const char *fileName, char *recordName, int recordNameSize)
+int HostRecordName(const char *fileName, int spelling, char *recordName, int recordNameSize)
 {
+    if (spelling == PATH_UTF8)
+        return Utf8ToWindows1252(fileName, recordName, recordNameSize);
     // The ANSI file functions already spell names in the ANSI code page.
     int length = lstrlenA(fileName);
     if (length >= recordNameSize) {
@@ -181,6 +184,11 @@ HostFile HostOpenReadUtf8(const char *path)
         return NULL;
     return FromHandle(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL));
+}
+
+HostFile HostOpenSpelt(const char *path, int spelling)
+{
+    return spelling == PATH_UTF8 ? HostOpenReadUtf8(path) : HostOpenRead(path);
 }
 
 int HostFullPathUtf8(const char *name, char *path, int pathSize)

@@ -38,6 +38,16 @@ void LogMessage(const char *text)
     g_messageLog.used += SEPARATOR_LENGTH;
 }
 
+void LogNamed(const char *before, const char *name, const char *after)
+{
+    // Static: a frame larger than a page would need a stack probe on Windows.
+    static char entry[MESSAGE_LOG_SIZE];
+    strcpy(entry, before);
+    strncat(entry, name, sizeof entry - 1 - strlen(before) - strlen(after));
+    strcat(entry, after);
+    LogMessage(entry);
+}
+
 void LogOpenFailure(const char *path)
 {
     LogMessage("Packwright Error - Could not open file.");

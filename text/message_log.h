@@ -26,6 +26,11 @@ void ClearMessageLog(void);
 // Control characters in text are appended as '?', so every entry stays one line.
 void LogMessage(const char *text);
 
+// Logs `before`, `name` and `after` as one entry. The name (a path or a name from a command
+// file or a setup, of any length) is cut where the entry would outgrow the log, which could
+// never hold it, so that no name overruns the line it is built in.
+void LogNamed(const char *before, const char *name, const char *after);
+
 // Logs the three entries of a failed open: the error line, the path, a single blank.
 void LogOpenFailure(const char *path);
 

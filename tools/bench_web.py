@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""bench_web.py: times the browser page in headless Chromium against the native tool, on
-this machine: making a setup of 100 files of 4–64 KiB (from the click on "Make setup.exe"
-to the setup's bytes handed to the download, and to the downloaded file's last byte, against
-`packwright new` and `compile` of the same files), opening a 200 MiB setup (from the pick to the shown listing, verify included), and
-the browser's peak memory (proportional set size) while it opens and adds to that setup. Writes its part of
+"""bench_web.py: times the browser page in headless Chromium, on this machine, against the
+goals a person notices: making a setup of 100 files of 4–64 KiB (from the click on "Make
+setup.exe", and from the pick of the files with the click at once, to the setup's bytes
+handed to the download and to the downloaded file's last byte; beside it the native tool's
+`compile` of the same files, one process), the page ready after it is opened, the CPU time
+its loading takes against a page that only starts one module, opening a 200 MiB setup (from
+the pick to the shown listing, verify included), and the browser's peak memory
+(proportional set size) while it opens and adds to that setup. Writes its part of
 docs/benchmarks.md. Run by tools/bench.sh --web.
 
     python3 -m tools.bench_web --site build/web/site --native PACKWRIGHT [--runs N] [--output FILE] [--smoke]
@@ -53,13 +56,15 @@ def write_inputs(folder, count, smallest, largest, seed):
 
 
 def native_make(native, folder):
-    """Seconds for `new` and `compile` of folder/commands.txt, and the setup's bytes."""
+    """Seconds for one `compile` of folder/commands.txt into a setup not there yet (which
+    writes the bare program first, as `new` does), and the setup's bytes."""
     setup = os.path.join(folder, "setup.exe")
     if os.path.exists(setup):
         os.remove(setup)
     started = time.perf_counter()
-    subprocess.run([native, "new", setup], check=True, cwd=folder)
-    subprocess.run([native, "compile", setup, "commands.txt"], check=True, cwd=folder, stdout=subprocess.DEVNULL)
+    # Its note that it wrote the bare program first goes with the report's lines.
+    subprocess.run([native, "compile", setup, "commands.txt"], check=True, cwd=folder,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     seconds = time.perf_counter() - started
     with open(setup, "rb") as f:
         return seconds, f.read()
@@ -76,21 +81,117 @@ def proportional_size(pid):
     return 0
 
 
+def cpu_seconds(pid):
+    """The CPU time, user and system, the process has taken so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+# What the CPU time of loading the page is held against: the same page with an engine that
+# does nothing (the page's own share), a page that only starts one module of the core, and
+# an empty page (the browser's own share of any load). Each page says it is loaded in its
+# title, as "started".
+BASELINES = {
+    "no-engine": {"engine.js": "var PackwrightEngine = { MAX_JOB_BYTES: 0,"
+                               " ready: function () { return Promise.resolve({ status: 0 }); } };\n"},
+    "one-module": {"index.html": '<!DOCTYPE html>\n<meta charset="utf-8">\n<title>starting</title>\n'
+                                 '<script src="packwright_web.js"></script>\n<script src="one_module.js"></script>\n',
+                   "one_module.js": "PackwrightModule({ print: function () {}, printErr: function () {} })"
+                                    ".then(function () { document.title = 'started'; });\n"},
+    "empty": {"index.html": '<!DOCTYPE html>\n<meta charset="utf-8">\n<title>started</title>\n'},
+}
+
+
+def baseline_sites(site, scratch):
+    """{name: folder} of the baseline pages, each the page's folder with its own files put in."""
+    folders = {}
+    for name, files in BASELINES.items():
+        folder = os.path.join(scratch, "baseline-" + name)
+        shutil.copytree(site, folder)
+        for file_name, text in files.items():
+            with open(os.path.join(folder, file_name), "w") as f:
+                f.write(text)
+        folders[name] = folder
+    return folders
+
+
 class Browser:
-    def __init__(self, site, scratch):
+    def __init__(self, site, scratch, baselines=None):
         self.scratch = scratch
         self.downloads = os.path.join(scratch, "downloads")
         os.makedirs(self.downloads, exist_ok=True)
         self.server = web_server.make_server(site, 0)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.address = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.baselines = {}
+        for name, folder in (baselines or {}).items():
+            self.baselines[name] = web_server.make_server(folder, 0)
+            threading.Thread(target=self.baselines[name].serve_forever, daemon=True).start()
         self.driver = web_server.start_chromium(os.path.join(scratch, "profile-%d" % time.time_ns()),
                                                 self.downloads)
-        self.driver.get("http://127.0.0.1:%d/" % self.server.server_address[1])
+        self.driver.get(self.address)
         self.wait(lambda: self.text("status") == "Ready.", "the page")
 
     def close(self):
         self.driver.quit()
         self.server.shutdown()
+        for server in self.baselines.values():
+            server.shutdown()
+
+    def processes(self):
+        """The browser's processes: chromedriver's descendants."""
+        pid = self.driver.service.process.pid
+        found, stack = [], [pid]
+        while stack:
+            current = stack.pop()
+            try:
+                # A process's children are listed under the thread that started each.
+                for task in os.listdir("/proc/%d/task" % current):
+                    with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                        stack += [int(c) for c in f.read().split()]
+            except (OSError, ValueError):
+                pass
+            if current != pid:
+                found.append(current)
+        return found
+
+    def cpu(self):
+        """{pid: CPU seconds so far} of the browser's processes."""
+        taken = {}
+        for pid in self.processes():
+            try:
+                taken[pid] = cpu_seconds(pid)
+            except (OSError, ValueError, IndexError):
+                pass
+        return taken
+
+    def loading_cpu(self, url, loaded):
+        """CPU seconds the browser takes to open `url` until `loaded()`, and for one second
+        after it (work a page leaves for later counts too)."""
+        before = self.cpu()
+        self.driver.get(url)
+        self.wait(loaded, "the page at " + url)
+        time.sleep(1)
+        after = self.cpu()
+        return sum(seconds - before.get(pid, 0) for pid, seconds in after.items())
+
+    def page_cpu(self):
+        return self.loading_cpu(self.address, lambda: self.text("status") == "Ready.")
+
+    def baseline_cpu(self, name):
+        server = self.baselines[name]
+        if name == "no-engine":
+            return self.loading_cpu("http://127.0.0.1:%d/" % server.server_address[1],
+                                    lambda: self.text("status") == "Ready.")
+        return self.loading_cpu("http://127.0.0.1:%d/" % server.server_address[1],
+                                lambda: self.driver.title == "started")
+
+    def ready_seconds(self):
+        """Seconds from the page's opening (its navigation's start) to "Ready.", fresh."""
+        self.driver.get(self.address)
+        self.wait(lambda: self.text("status") == "Ready.", "the page")
+        return self.driver.execute_script("return performance.getEntriesByName('ready')[0].startTime;") / 1000
 
     def text(self, element_id):
         return self.driver.execute_script("return document.getElementById(arguments[0]).textContent;", element_id)
@@ -110,19 +211,12 @@ class Browser:
             name) / 1000
 
     def rss(self):
-        """Resident bytes of the browser's processes (chromedriver's descendants), memory
-        that several of them share counted once."""
-        pid = self.driver.service.process.pid
-        total, stack = 0, [pid]
-        while stack:
-            current = stack.pop()
+        """Resident bytes of the browser's processes, memory that several of them share
+        counted once."""
+        total = 0
+        for pid in self.processes():
             try:
-                # A process's children are listed under the thread that started each.
-                for task in os.listdir("/proc/%d/task" % current):
-                    with open("/proc/%d/task/%s/children" % (current, task)) as f:
-                        stack += [int(c) for c in f.read().split()]
-                if current != pid:
-                    total += proportional_size(current)
+                total += proportional_size(pid)
             except (OSError, ValueError):
                 pass
         return total
@@ -157,20 +251,27 @@ class Browser:
         return finished, data
 
 
-def page_make(browser, paths):
-    """(seconds from the click to the whole download, seconds the page took to hand over the
-    bytes, bytes), with a fresh list of files."""
-    browser.driver.refresh()
+def page_make(browser, paths, at_once):
+    """{"disk": seconds from the click to the whole download, "handover": from the click to
+    the bytes handed to the download, "picked": from the pick to those bytes}, and the bytes,
+    with a fresh page. The click comes `at_once` after the pick, as WebDriver delivers it,
+    or once the page lists the files."""
+    browser.driver.get(browser.address)
     browser.wait(lambda: browser.text("status") == "Ready.", "the page")
     browser.driver.find_element(By.ID, "make-files").send_keys("\n".join(paths))
-    time.sleep(0.5)  # a person takes longer to reach the button
+    if not at_once:
+        listed = "return document.querySelectorAll('#make-list li').length;"
+        browser.wait(lambda: browser.driver.execute_script(listed) == len(paths), "the list of files")
     browser.driver.find_element(By.ID, "make-button").click()
     finished, data = browser.take_download("setup.exe")
-    # From the page's own moment of the click (its clock is the system's), so that the time
-    # WebDriver takes to deliver the click does not count.
-    clicked = browser.driver.execute_script(
-        "return (performance.timeOrigin + performance.getEntriesByName('make-start')[0].startTime) / 1000;")
-    return finished - clicked, browser.measure("make"), data
+    # From the page's own moments of the pick and the click (its clock is the system's), so
+    # that the time WebDriver takes to deliver them does not count.
+    moments = browser.driver.execute_script(
+        "function at(name) { return (performance.timeOrigin + performance.getEntriesByName(name)[0].startTime) / 1000; }"
+        "var made = performance.getEntriesByName('make')[0];"
+        "return [at('make-pick'), at('make-start'), (performance.timeOrigin + made.startTime + made.duration) / 1000];")
+    picked, clicked, handed = moments
+    return {"disk": finished - clicked, "handover": handed - clicked, "picked": handed - picked}, data
 
 
 def page_open(browser, path):
@@ -189,11 +290,11 @@ def page_add(browser, paths):
 
 
 def median_text(values):
-    return "%.3f s" % statistics.median(values)
+    return "%.0f ms" % (1000 * statistics.median(values))
 
 
 def spread_text(values):
-    return "%.3f s" % min(values), "%.3f s" % max(values)
+    return "%.0f ms" % (1000 * min(values)), "%.0f ms" % (1000 * max(values))
 
 
 def run(options):
@@ -212,22 +313,32 @@ def run(options):
         large_bytes = os.path.getsize(large)
         extra = write_inputs(os.path.join(scratch, "extra"), 1, 4096, 4096, 3)
 
-        browser = Browser(options.site, scratch)
-        native_times, page_times, handover_times, open_times = [], [], [], []
+        browser = Browser(options.site, scratch, baseline_sites(options.site, scratch))
+        figures = {key: [] for key in ("native", "disk", "handover", "picked", "open", "ready", "page_cpu")
+                   + tuple(BASELINES)}
         try:
             for i in range(runs + 1):  # the first of each is a warm-up
                 native_seconds, expected = native_make(options.native, os.path.dirname(small[0]))
-                seconds, handover, made = page_make(browser, small)
+                clicked, made = page_make(browser, small, at_once=False)
                 if made != expected:
                     raise RuntimeError("the page's setup differs from the native tool's")
+                picked, made = page_make(browser, small, at_once=True)
+                if made != expected:
+                    raise RuntimeError("the page's setup, clicked at once, differs from the native tool's")
                 opened = page_open(browser, large)
+                ready = browser.ready_seconds()
+                cpu = {"page_cpu": browser.page_cpu()}
+                cpu.update({name: browser.baseline_cpu(name) for name in BASELINES})
                 if i > 0:
-                    native_times.append(native_seconds)
-                    page_times.append(seconds)
-                    handover_times.append(handover)
-                    open_times.append(opened)
-                print("run %d: make %.3f s (native %.3f s), open %.3f s" % (i, seconds, native_seconds, opened),
-                      flush=True)
+                    for key, value in (("native", native_seconds), ("disk", clicked["disk"]),
+                                       ("handover", clicked["handover"]), ("picked", picked["picked"]),
+                                       ("open", opened), ("ready", ready)) + tuple(cpu.items()):
+                        figures[key].append(value)
+                print("run %d: click %.0f ms, pick %.0f ms (native %.0f ms), open %.0f ms, ready %.0f ms, "
+                      "loading CPU %s" % (
+                          i, 1000 * clicked["handover"], 1000 * picked["picked"], 1000 * native_seconds,
+                          1000 * opened, 1000 * ready,
+                          ", ".join("%s %.0f ms" % (k, 1000 * v) for k, v in cpu.items())), flush=True)
         finally:
             browser.close()
         # Memory in a browser of its own, so that nothing before counts.
@@ -241,39 +352,56 @@ def run(options):
             browser.close()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    return {"runs": runs, "native": native_times, "page": page_times, "handover": handover_times,
-            "open": open_times, "open_peak": open_peak, "add_peak": add_peak, "large": large_bytes, "load": load}
+    figures.update({"runs": runs, "open_peak": open_peak, "add_peak": add_peak, "large": large_bytes, "load": load})
+    return figures
 
 
 def report(figures, options):
     size = figures["large"]
-    # The goal's end, the download's bytes: the moment the page hands the finished setup to
-    # the download; Chromium's writing of it to the disk after that is beside it.
-    ratio = statistics.median(figures["handover"]) / statistics.median(figures["native"])
-    disk_ratio = statistics.median(figures["page"]) / statistics.median(figures["native"])
-    open_median = statistics.median(figures["open"])
+    median = {key: statistics.median(figures[key]) for key in
+              ("native", "disk", "handover", "picked", "open", "ready", "page_cpu") + tuple(BASELINES)}
     lines = ["Run of tools/bench.sh --web on %s, %d runs after one warm-up; %s, headless; "
              "load average (1 min) before and after %.2f, %.2f on %d cores." % (
                  time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), figures["runs"], chromium_version(),
                  figures["load"][0], os.getloadavg()[0], os.cpu_count()), "",
         "| figure | median | min | max |", "|---|---|---|---|"]
-    for title, key in (("native tool: `new` + `compile`, 100 files of 4–64 KiB", "native"),
-                       ("page: click on \"Make setup.exe\" to the downloaded file's last byte", "page"),
-                       ("page: click to the setup's bytes handed to the download (a Blob's address on the download link)", "handover"),
-                       ("page: pick of a %d MiB setup to its listing, verify and every checksum included" % (size // MIB), "open")):
+    for title, key in (("native tool: one `compile` process, 100 files of 4–64 KiB", "native"),
+                       ("page: click on \"Make setup.exe\" to the setup's bytes handed to the download", "handover"),
+                       ("page: the same, to the downloaded file's last byte on the disk", "disk"),
+                       ("page: pick of the 100 files, the click at once, to the setup's bytes handed to the download",
+                        "picked"),
+                       ("page: opening to \"Ready.\"", "ready"),
+                       ("page: CPU time of all the browser's processes loading it, and for 1 s after",
+                        "page_cpu"),
+                       ("the same page with an engine that does nothing: the same", "no-engine"),
+                       ("a page that only starts one module: the same", "one-module"),
+                       ("an empty page: the same", "empty"),
+                       ("page: pick of a %d MiB setup to its listing, verify and every checksum included" % (size // MIB),
+                        "open")):
         values = figures[key]
         lines.append("| %s | %s | %s | %s |" % ((title, median_text(values)) + spread_text(values)))
+
+    # The engine's share of loading the page, and one module's share of loading a page.
+    engine_cpu = median["page_cpu"] - median["no-engine"]
+    module_cpu = median["one-module"] - median["empty"]
+
+    def met(ok):
+        return "yes" if ok else "no"
     lines += ["", "| goal | measured | met |", "|---|---|---|",
-              "| making 100 files ≤ 2× the native tool, click to the download's bytes | %.2f× | %s |" % (
-                  ratio, "yes" if ratio <= 2 else "no"),
-              "| (the same, to the downloaded file on the disk) | %.2f× | %s |" % (
-                  disk_ratio, "yes" if disk_ratio <= 2 else "no"),
-              "| opening and listing %d MiB ≤ 1 s | %.3f s | %s |" % (size // MIB, open_median,
-                                                                    "yes" if open_median <= 1 else "no"),
-              "| peak memory opening it < 3× its size | %.0f MiB (%.2f×) | %s |" % (
-                  figures["open_peak"] / MIB, figures["open_peak"] / size, "yes" if figures["open_peak"] < 3 * size else "no"),
-              "| peak memory adding a file to it < 3× its size | %.0f MiB (%.2f×) | %s |" % (
-                  figures["add_peak"] / MIB, figures["add_peak"] / size, "yes" if figures["add_peak"] < 3 * size else "no"),
+              "| click to the download of 100 files ≤ 100 ms | %.0f ms | %s |" % (
+                  1000 * median["handover"], met(median["handover"] <= 0.1)),
+              "| pick and click to the download ≤ 300 ms | %.0f ms | %s |" % (
+                  1000 * median["picked"], met(median["picked"] <= 0.3)),
+              "| page ready ≤ 1 s after opening | %.0f ms | %s |" % (1000 * median["ready"], met(median["ready"] <= 1)),
+              "| CPU while loading: the engine's share ≤ starting one module | %.0f ms against %.0f ms | %s |" % (
+                  1000 * engine_cpu, 1000 * module_cpu, met(engine_cpu <= module_cpu)),
+              "| opening and listing %d MiB ≤ 1 s | %.0f ms | %s |" % (size // MIB, 1000 * median["open"],
+                                                                     met(median["open"] <= 1)),
+              "| peak memory opening it < 2× its size | %.0f MiB (%.2f×) | %s |" % (
+                  figures["open_peak"] / MIB, figures["open_peak"] / size, met(figures["open_peak"] < 2 * size)),
+              "",
+              "Beside the goals: the peak memory adding a file of 4 KiB to that setup, %.0f MiB (%.2f× its size)." % (
+                  figures["add_peak"] / MIB, figures["add_peak"] / size),
               ""]
     return lines
 

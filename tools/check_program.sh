@@ -47,7 +47,7 @@ sizes=$(od -An -tu1 -j6 -N1 "$icon" | tr -d ' ')x$(od -An -tu1 -j22 -N1 "$icon" 
 [ "$sizes" = 32x16 ]; check $? "the icon holds 32 x 32 and 16 x 16 images ($sizes)"
 banner=$(dirname "$0")/../resources/banner.bmp
 shape=$(od -An -tu4 -j18 -N8 "$banner" | tr -s ' ' | sed 's/^ //')/$(od -An -tu2 -j28 -N2 "$banner" | tr -d ' ')
-[ "$shape" = "325 51/24" ]; check $? "the banner is 325 x 51 in 24-bit colour ($shape)"
+[ "$shape" = "325 51/8" ]; check $? "the banner is 325 x 51 with a colour table of 8 bits ($shape)"
 for id in 101 102 104; do
     echo "$resources" | grep -q "^$id DIALOG"; check $? "dialog template $id"
 done

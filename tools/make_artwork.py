@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""make_artwork.py: draws the dialogs' banner (resources/banner.bmp, 325 x 51, 24-bit) and
+"""make_artwork.py: draws the dialogs' banner (resources/banner.bmp, 325 x 51, 8-bit) and
 the program icon (resources/packwright.ico, 32 x 32 and 16 x 16, 16 colours) from the
 hand-made pixel font and shapes below. Standard library only; the output is the same on
 every run, so the committed files can be checked against it."""
@@ -149,18 +149,30 @@ def make_banner():
 
 
 def bmp_bytes(canvas):
-    """A bottom-up 24-bit BMP with rows padded to four bytes."""
-    stride = (canvas.width * 3 + 3) & ~3
+    """A bottom-up 8-bit BMP: a colour table of the banner's own colours, in the order they
+    first appear from the top left, and one index a pixel, rows padded to four bytes. The
+    banner holds a few dozen colours, so this shows the same pixels as 24 bits would in a
+    third of the bytes, which the program's fixed length has to hold."""
+    rows = list(canvas.rows())
+    colours = []
+    index = {}
+    for row in rows:
+        for colour in row:
+            if colour not in index:
+                index[colour] = len(colours)
+                colours.append(colour)
+    assert len(colours) <= 256, "the banner must keep to 256 colours"
+    table = b"".join(bytes((blue, green, red, 0)) for red, green, blue in colours)
+    stride = (canvas.width + 3) & ~3
     body = bytearray()
-    for row in reversed(list(canvas.rows())):
-        line = bytearray()
-        for red, green, blue in row:
-            line += bytes((blue, green, red))
+    for row in reversed(rows):
+        line = bytes(index[colour] for colour in row)
         body += line + bytes(stride - len(line))
-    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 24, 0, len(body),
-                       2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(body), 0, 0, 14 + len(info))
-    return header + info + bytes(body)
+    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 8, 0, len(body),
+                       2835, 2835, len(colours), 0)
+    start = 14 + len(info) + len(table)
+    header = struct.pack("<2sIHHI", b"BM", start + len(body), 0, 0, start)
+    return header + info + table + bytes(body)
 
 
 # The 16-colour palette every display offers; the icons use indices into it.

@@ -1,14 +1,18 @@
-/* engine.js: runs the page's jobs on the core, built to WebAssembly (packwright_web.js).
-   Every job gets a module of its own, with a fresh memory file system: the picked files are
-   put there, the native tool's commands run on them as they do on a disk, and the files
-   they write are read back. Nothing about the setup format is known here. Runs in a worker
-   when the page is served, and in the page itself when it is opened from the disk. */
+/* engine.js: the page's one engine. Every job of the page (open, extract, make, add) goes
+   through PackwrightEngine, which runs it in a worker where the page can start one (served
+   from a web server), so that no long job stops the page, and in the page itself otherwise
+   (opened from the disk). Either way the job runs the same code, PackwrightCore: the core
+   built to WebAssembly (packwright_web.js), in a module of its own with a fresh memory file
+   system. The job's files are put there, the native tool's commands run on them as they do
+   on a disk, and the files they write are read back. The rules of the setup format and of
+   command files are the core's; where the page must know one, it asks the core here. */
 'use strict';
 
-if (typeof importScripts === 'function' && typeof PackwrightModule === 'undefined')
+var IN_WORKER = typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope;
+if (IN_WORKER && typeof PackwrightModule === 'undefined')
   importScripts('packwright_web.js');
 
-var PackwrightEngine = (function () {
+var PackwrightCore = (function () {
   var compiled = null;  // a promise of the WebAssembly module, compiled once for all jobs
 
   // The page opened from the disk carries the WebAssembly inside; a served page fetches it
@@ -43,67 +47,9 @@ var PackwrightEngine = (function () {
     return module;
   }
 
-  // A module is made ready between jobs, so that a job does not wait for one (about 10 ms).
-  var spare = null;
-  function takeModule() {
-    var module = spare || startModule();
-    spare = null;
-    return module;
-  }
-
-  // The files picked for the next setup, by the page's key for each: {name, data}. They
-  // are handed over when picked, and put ahead into the module the next "make" job takes
-  // (makeSpare), with the bare program already written and room for the records, so that
-  // the click has only the compile left. The core only ever reads them, so the same bytes
-  // serve every later setup made of them, each in a fresh module of its own.
-  var staged = new Map();
-  var makeSpare = null;
-  var dressing = false;
-
-  function stagedFiles() {
-    return Array.from(staged.values());
-  }
-
-  // Readies the make module for the files staged now. Picks that come while it is being
-  // made are taken in the one readying that follows.
-  function readyMake() {
-    if (dressing || staged.size === 0)
-      return;
-    dressing = true;
-    var module = makeSpare || startModule();
-    makeSpare = module.then(function (m) {
-      dressing = false;
-      dress(m, stagedFiles(), true);
-      return m;
-    });
-    makeSpare.catch(function () { dressing = false; makeSpare = null; });
-  }
-
-  function takeMakeModule() {
-    var module = makeSpare || takeModule();
-    makeSpare = null;
-    dressing = false;
-    return module;
-  }
-
-  function stageFiles(job) {
-    job.files.forEach(function (file) {
-      staged.set(file.key, { name: file.name, data: new Uint8Array(file.data) });
-    });
-    readyMake();
-    return { status: 0 };
-  }
-
-  function unstageFiles(job) {
-    job.keys.forEach(function (key) { staged.delete(key); });
-    return { status: 0 };
-  }
-
-  // Puts a picked file (a File, or {name, data} with its bytes already read) into the
-  // module's file system, its bytes not copied again.
+  // Puts a picked file into the module's file system, its bytes not copied again.
   async function putFile(module, path, file) {
-    var data = file.data instanceof ArrayBuffer ? file.data : await file.arrayBuffer();
-    module.FS.writeFile(path, new Uint8Array(data), { canOwn: true });
+    module.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
   }
 
   // Puts several files into `folder`, read side by side.
@@ -126,46 +72,32 @@ var PackwrightEngine = (function () {
   }
 
   // The memory file system grows a file by an eighth at a time once past 1 MiB, copying it
-  // each time: for 100 small files a third of the compile's time in Chromium (28 ms to 18),
-  // and for a 200 MiB setup a second copy of it. So a setup gets room for its new records
-  // before they are appended, and is handed back without a copy. The file system's nodes
-  // keep their bytes in `contents` and the count in `usedBytes`; should that ever differ,
-  // files just grow and are read back as before.
-  // A file the module wrote itself holds its bytes in an Int8Array (a slice of the module's
-  // memory), one put here in a Uint8Array: either is taken as it is.
+  // each time: for a 200 MiB setup a second copy of it, and for 100 small files a third of
+  // the compile's time. So a setup gets room for its new records before they are appended,
+  // and is handed back without a copy. The file system's nodes keep their bytes in
+  // `contents` and the count in `usedBytes`; should that ever differ, files just grow and
+  // are read back as before.
   function memoryNode(FS, path) {
     var node = FS.lookupPath(path).node;
     return ArrayBuffer.isView(node.contents) && node.contents.BYTES_PER_ELEMENT === 1 &&
       typeof node.usedBytes === 'number' ? node : null;
   }
 
-  // The first `length` bytes of a node's contents, as bytes.
-  function nodeBytes(node, length) {
-    return new Uint8Array(node.contents.buffer, node.contents.byteOffset, length);
-  }
-
   // Room for the records of `files`: their bytes, and more than a record's header each.
   function roomFor(files) {
     var room = 0;
-    files.forEach(function (file) { room += 1024 + (file.data ? file.data.byteLength : file.size); });
+    files.forEach(function (file) { room += 1024 + file.size; });
     return room;
   }
 
-  // Room of at most this many bytes is touched when it is made ahead of a job.
-  var TOUCH_AHEAD_LIMIT = 64 * 1024 * 1024;
-
-  // Gives the file at `path` `room` bytes to grow into. Made ahead of the job (`ahead`), the
-  // room's memory is touched now: the first write to each page of new memory costs the
-  // system a fault, in Chromium here about 1 ms a MiB, ten times the copy itself.
-  function reserve(FS, path, room, ahead) {
+  // Gives the file at `path` `room` bytes to grow into.
+  function reserve(FS, path, room) {
     var node = memoryNode(FS, path);
     if (!node || node.usedBytes + room <= node.contents.length)
       return;
     // Of the same kind as before, so that the module's writes into it stay plain copies.
     var grown = new node.contents.constructor(node.usedBytes + room);
     grown.set(node.contents.subarray(0, node.usedBytes));
-    if (ahead && room <= TOUCH_AHEAD_LIMIT)
-      grown.fill(0, node.usedBytes);
     node.contents = grown;
   }
 
@@ -221,53 +153,57 @@ var PackwrightEngine = (function () {
   // The bytes of the file at `path`, taken out of the module (which is not used again).
   function takeResult(module, path) {
     var node = memoryNode(module.FS, path);
-    var bytes = node ? nodeBytes(node, node.usedBytes) : module.FS.readFile(path);
+    var bytes = node ? new Uint8Array(node.contents.buffer, node.contents.byteOffset, node.usedBytes)
+      : module.FS.readFile(path);
     module.FS.unlink(path);
     return bytes;
   }
 
   // Runs one of the tool's commands. Its exit status and its output lines.
-  function runCommand(module, lines, args) {
+  function runCommand(module, args) {
+    var lines = module.outputLines;
     lines.length = 0;
     var status = module.callMain(args);
     return { status: status, lines: lines.slice() };
   }
 
-  function stdoutText(result) {
-    return result.lines.filter(function (l) { return l.stream === 'out'; })
-      .map(function (l) { return l.text; }).join('\n');
+  // Calls one of web_entry.cpp's functions: {status, out: its standard output's lines}.
+  function callCore(module, name, types, args) {
+    var lines = module.outputLines;
+    lines.length = 0;
+    var status = module.ccall(name, 'number', types, args);
+    var out = lines.filter(function (l) { return l.stream === 'out'; }).map(function (l) { return l.text; });
+    return { status: status, out: out };
   }
 
+  // What the core prints as one JSON object, or `otherwise` when it fails.
+  function coreJson(module, name, path, otherwise) {
+    var called = callCore(module, name, ['string'], [path]);
+    return called.status === 0 ? JSON.parse(called.out.join('\n')) : otherwise;
+  }
 
-  // Lists, verifies and reads the texts of one setup.
+  // What `list`, `verify` and the texts say of the setup at `path`, and which file records a
+  // later one of the same name replaces (by record, from 1: the replacing record's number).
+  function describeSetup(module, path) {
+    var list = runCommand(module, ['list', '--json', path]);
+    var verify = runCommand(module, ['verify', path]);
+    var listing = null;
+    try {
+      listing = JSON.parse(list.lines.filter(function (l) { return l.stream === 'out'; })
+        .map(function (l) { return l.text; }).join('\n'));
+    } catch (e) { listing = null; }
+    return { listing: listing, verify: verify, texts: coreJson(module, 'WebPrintTexts', path, { texts: [] }).texts,
+             replacedBy: coreJson(module, 'WebPrintReplacements', path, { replaced_by: [] }).replaced_by };
+  }
+
   async function openSetup(job, module) {
     return describeSetup(module, await putSetup(module, job.file));
   }
 
-  // The licence and information texts of the setup at `path`, as the installer shows them.
-  function readTexts(module, path) {
-    var lines = module.outputLines;
-    lines.length = 0;
-    var status = module.ccall('WebPrintTexts', 'number', ['string'], [path]);
-    return status === 0 ? JSON.parse(stdoutText({ lines: lines })).texts : [];
-  }
-
-  // What `list`, `verify` and the texts say of the setup at `path`.
-  function describeSetup(module, path) {
-    var lines = module.outputLines;
-    var list = runCommand(module, lines, ['list', '--json', path]);
-    var verify = runCommand(module, lines, ['verify', path]);
-    var texts = readTexts(module, path);
-    var listing = null;
-    try { listing = JSON.parse(stdoutText(list)); } catch (e) { listing = null; }
-    return { listing: listing, listLines: list.lines, listStatus: list.status, verify: verify, texts: texts };
-  }
-
   // Extracts the named files (all when `names` is empty) with the tool's `extract`.
   async function extractFiles(job, module) {
-    var lines = module.outputLines;
     var path = await putSetup(module, job.file);
-    var result = runCommand(module, lines, ['extract', path, '/out'].concat(job.names));
+    var result = runCommand(module, ['extract', path, '/out'].concat(job.names));
     var files = [];
     var names = [];
     try { names = module.FS.readdir('/out'); } catch (e) { names = []; }
@@ -278,83 +214,101 @@ var PackwrightEngine = (function () {
     return { status: result.status, lines: result.lines, files: files };
   }
 
-  // Makes `module` hold what a setup of `files` ({name, data}) starts from: the files in
-  // /make/files and no others, the bare program written to /make/setup.exe (once), and room
-  // for the records. Whatever it already holds of them stays where it is.
-  function dress(module, files, ahead) {
-    var FS = module.FS;
-    if (!module.made) {
-      FS.mkdir('/make');
-      FS.mkdir('/make/files');
-      module.made = runCommand(module, module.outputLines, ['new', '/make/setup.exe']);
-      module.held = new Map();  // name to the bytes put there
-    }
-    var wanted = new Map(files.map(function (file) { return [file.name, file.data]; }));
-    module.held.forEach(function (data, name) {
-      if (wanted.get(name) !== data) {
-        FS.unlink('/make/files/' + name);
-        module.held.delete(name);
-      }
-    });
-    files.forEach(function (file) {
-      if (!module.held.has(file.name)) {
-        FS.writeFile('/make/files/' + file.name, file.data, { canOwn: true });
-        module.held.set(file.name, file.data);
-      }
-    });
-    if (module.made.status === 0)
-      reserve(FS, '/make/setup.exe', roomFor(files), ahead);
+  // A text as the lines of a command file's section: every line, the last one included,
+  // ended by a line feed.
+  function sectionLines(text) {
+    return text === '' || /\n$/.test(text) ? text : text + '\n';
   }
 
-  // The job's files as {name, data}: staged ones by their key, others with their bytes.
-  function jobFiles(job) {
-    return job.files.map(function (file) {
-      if (file.key === undefined)
-        return { name: file.name, data: new Uint8Array(file.data) };
-      var held = staged.get(file.key);
-      if (!held)
-        throw new Error(file.name + ' is no longer held by the page; pick it again');
-      return { name: file.name, data: held.data };
+  // The command file of typed texts and the picked files in their order.
+  function commandText(texts, files) {
+    var text = '';
+    texts.forEach(function (t) {
+      if (t.text !== '') text += t.keyword + '\n' + sectionLines(t.text);
     });
+    if (files.length > 0)
+      text += '~ADD\n' + files.map(function (f) { return f.name + '\n'; }).join('');
+    return text;
   }
 
-  // Writes the bare program and compiles the command file into it, with the picked files in
-  // the command file's folder. The setup's bytes only when every record was appended.
-  async function makeSetup(job, module) {
-    var lines = module.outputLines;
-    var FS = module.FS;
-    // A typed text's line that the compiler would read as a keyword would not be text.
-    var texts = job.typedTexts || [];
+  // Whether the picked files can be named in one command file: null, or {name, kind}, kind
+  // 'blank' (not one word as the compiler reads a line) or 'twice'. The core decides both.
+  function nameProblem(module, files) {
+    if (files.length === 0)
+      return null;
+    var called = callCore(module, 'WebCheckFileNames', ['string'],
+                          [files.map(function (f) { return f.name; }).join('/')]);
+    if (called.status <= 0)
+      return null;
+    return { name: files[Number(called.out[0])].name, kind: called.status === 1 ? 'blank' : 'twice' };
+  }
+
+  // The first typed text with a line that the compiler would read as a keyword, not as text:
+  // {label, line, keyword}, or null.
+  function keywordLine(module, texts) {
     for (var t = 0; t < texts.length; ++t) {
-      lines.length = 0;
-      var line = module.ccall('WebFindKeywordLine', 'number', ['string'], [texts[t].text]);
-      if (line !== 0)
-        return { status: 1, lines: [], keywordLine: { text: texts[t].label, line: line,
-          keyword: lines.length ? lines[0].text : '' } };
+      var called = callCore(module, 'WebFindKeywordLine', ['string'], [texts[t].text]);
+      if (called.status !== 0)
+        return { label: texts[t].label, line: called.status, keyword: called.out[0] || '' };
     }
-    dress(module, jobFiles(job), false);
+    return null;
+  }
+
+  // The labels of the typed texts that the setup does not hold as typed.
+  function changedTexts(typed, stored) {
+    var changed = [];
+    typed.forEach(function (t) {
+      if (t.text === '') return;
+      var found = stored.filter(function (s) { return s.type_name === t.label; })[0];
+      if (!found || found.text !== sectionLines(t.text)) changed.push(t.label);
+    });
+    return changed;
+  }
+
+  // Makes a setup of the picked files, in their order, with the typed texts or from the
+  // command file: writes the bare program and compiles the command file into it, with the
+  // files in the command file's folder. The setup's bytes only when every record was
+  // appended; `changedTexts` names the typed texts not stored as typed, and `textLimit` is
+  // the most bytes a text holds.
+  async function makeSetup(job, module) {
+    var FS = module.FS;
+    var refused = { status: 1, lines: [] };
+    refused.nameProblem = nameProblem(module, job.files);
+    if (refused.nameProblem)
+      return refused;
+    var typed = job.commandFile ? [] : [
+      { label: 'licence', keyword: '~LICENSE', text: job.licence },
+      { label: 'information', keyword: '~INFORMATION', text: job.information }];
+    refused.keywordLine = keywordLine(module, typed);
+    if (refused.keywordLine)
+      return refused;
+    FS.mkdir('/make');
+    FS.mkdir('/make/files');
+    await putFiles(module, '/make/files', job.files);
     if (job.commandFile)
       await putFile(module, '/make/commands.txt', job.commandFile);
     else
-      FS.writeFile('/make/commands.txt', job.commandText);
+      FS.writeFile('/make/commands.txt', commandText(typed, job.files));
     FS.chdir('/make/files');
-    var made = module.made;
-    var all = made.lines;
+    var made = runCommand(module, ['new', '/make/setup.exe']);
     var compiled = made;
+    var lines = made.lines;
     if (made.status === 0) {
-      compiled = runCommand(module, lines, ['compile', '/make/setup.exe', '/make/commands.txt']);
-      all = all.concat(compiled.lines);
+      reserve(FS, '/make/setup.exe', roomFor(job.files));
+      compiled = runCommand(module, ['compile', '/make/setup.exe', '/make/commands.txt']);
+      lines = lines.concat(compiled.lines);
     }
-    var ok = made.status === 0 && compiled.status === 0;
-    // The texts as stored, for the page to hold against the ones typed.
-    var texts = ok ? readTexts(module, '/make/setup.exe') : [];
-    return { status: ok ? 0 : 1, lines: all, texts: texts, setup: ok ? takeResult(module, '/make/setup.exe') : null };
+    if (made.status !== 0 || compiled.status !== 0)
+      return { status: 1, lines: lines, setup: null };
+    var stored = coreJson(module, 'WebPrintTexts', '/make/setup.exe', { texts: [] }).texts;
+    return { status: 0, lines: lines, changedTexts: changedTexts(typed, stored),
+             textLimit: module.ccall('WebTextLimit', 'number', [], []),
+             setup: takeResult(module, '/make/setup.exe') };
   }
 
   // The builder's "Add File" for each file in turn; the setup's bytes, and what the tool
   // says of it, only when all were added.
   async function addFiles(job, module) {
-    var lines = module.outputLines;
     var FS = module.FS;
     var path = await putSetup(module, job.setup, roomFor(job.files));
     FS.mkdir('/add');
@@ -364,6 +318,7 @@ var PackwrightEngine = (function () {
     await putFiles(module, '/add/files', job.files);
     for (var i = 0; i < job.files.length && !failed; ++i) {
       var filePath = '/add/files/' + job.files[i].name;
+      var lines = module.outputLines;
       lines.length = 0;
       failed = module.ccall('WebAddFile', 'number', ['string', 'string'], [path, filePath]) !== 0;
       all = all.concat(lines);
@@ -379,72 +334,86 @@ var PackwrightEngine = (function () {
   }
 
   var jobs = { open: openSetup, extract: extractFiles, make: makeSetup, add: addFiles };
-  var holdings = { stage: stageFiles, unstage: unstageFiles };
 
-  // Runs a job ({kind, ...}); a promise of its result. A failure of the page itself (no
-  // memory, say) comes back as {error} rather than a half-done result.
+  // Runs a job ({kind, ...}) in a module of its own; a promise of its result. A failure of
+  // the page itself (no memory, say) comes back as {error} rather than a half-done result.
+  // The job `ready` answers once the WebAssembly is compiled, which is all the engine does
+  // before a job comes: starting a module takes a few milliseconds, compiling first spares
+  // the first job about 8.
   async function run(job) {
-    if (holdings[job.kind])
-      return holdings[job.kind](job);
     try {
-      return await jobs[job.kind](job, await (job.kind === 'make' ? takeMakeModule() : takeModule()));
+      if (job.kind === 'ready') {
+        await compileOnce();
+        return { status: 0 };
+      }
+      return await jobs[job.kind](job, await startModule());
     } catch (e) {
       return { error: String(e && e.message ? e.message : e) };
-    } finally {
-      // Once the result is on its way rather than before it.
-      setTimeout(prepare, 0);
     }
   }
 
-  // Makes the next job's module ready ahead of it, and the next setup's.
-  function prepare() {
-    if (!spare) {
-      spare = startModule();
-      spare.catch(function () { spare = null; });
-    }
-    readyMake();
+  return { run: run };
+})();
+
+// The engine's contract for the page: each call a promise of the job's result.
+var PackwrightEngine = IN_WORKER ? null : (function () {
+  // A served page starts a worker; a page opened from the disk cannot, and its scripts,
+  // the core's included, are in the page itself.
+  function startWorker() {
+    if (location.protocol === 'file:' || typeof Worker !== 'function')
+      return null;
+    var worker;
+    try { worker = new Worker('engine.js'); } catch (e) { return null; }
+    var waiting = {};
+    var nextId = 1;
+    worker.onmessage = function (event) {
+      var resolve = waiting[event.data.id];
+      delete waiting[event.data.id];
+      resolve(event.data.result);
+    };
+    worker.onerror = function (event) {
+      Object.keys(waiting).forEach(function (id) {
+        waiting[id]({ error: event.message || 'the engine stopped' });
+        delete waiting[id];
+      });
+    };
+    return function (job) {
+      return new Promise(function (resolve) {
+        var id = nextId++;
+        waiting[id] = resolve;
+        worker.postMessage({ id: id, job: job });
+      });
+    };
   }
 
-  // The first job in a worker would run cold: the WebAssembly's functions run first as
-  // quickly made code and are made fast only once each has run for a while, and Emscripten's
-  // file system code is not yet optimised. So setups of no consequence, with a one-line
-  // licence and as many files as a setup takes, of zeros (the compiler only warns that they
-  // are no Palm databases, and the warning goes nowhere), are made first, each in a module
-  // of its own that is then dropped: the compiled code is the WebAssembly module's, shared
-  // by every module made from it, and each job still gets a fresh module with nothing of
-  // another job in it. Then the first job's module is made. Measured in the benchmark's
-  // Chromium, the compile of the first 100 files took about 11 ms after one such setup, the
-  // same after three, about 7.5 ms after six and about 5.5 ms after twelve (each takes
-  // 15-25 ms, a job waiting for at most one). The engine that makes the small setups has
-  // all twelve; the worker's jobs are of large files, where the bytes take the time, and it
-  // has one.
-  var WARM_UP_FILES = 100;
-  var FULL_WARM_UP = 12;
-  function warmUpOnce() {
-    return startModule().then(function (module) {
-      var files = [];
-      for (var i = 0; i < WARM_UP_FILES; ++i)
-        files.push({ name: i + '.pdb', data: new ArrayBuffer(4096) });
-      var text = '~LICENSE\nReady.\n~ADD\n' + files.map(function (f) { return f.name + '\n'; }).join('');
-      return makeSetup({ kind: 'make', files: files, commandText: text, typedTexts: [] }, module);
-    });
-  }
+  var run = startWorker() || PackwrightCore.run;
+  var ready = run({ kind: 'ready' });
 
-  function warmUp(setups) {
-    var warming = warmUpOnce();
-    for (var round = 1; round < (setups || 1); ++round)
-      warming = warming.then(warmUpOnce);
-    warming.catch(function () {}).then(prepare);
-  }
-
-  return { run: run, prepare: warmUp, FULL_WARM_UP: FULL_WARM_UP };
+  return {
+    // The largest setup, or set of files, a job takes: the engine holds a job's files in
+    // memory, and an append may need twice a setup's size while it grows.
+    MAX_JOB_BYTES: 1024 * 1024 * 1024,
+    ready: function () { return ready; },
+    // A setup's listing, verify's lines, its texts and which file records are replaced.
+    open: function (file) { return run({ kind: 'open', file: file }); },
+    // The named files of a setup (all of them when `names` is empty), as `extract` writes them.
+    extract: function (file, names) { return run({ kind: 'extract', file: file, names: names }); },
+    // A setup of `request.files` in their order, with `request.licence` and
+    // `request.information` typed, or from `request.commandFile` when given.
+    make: function (request) {
+      return run({ kind: 'make', files: request.files, commandFile: request.commandFile || null,
+                   licence: request.licence || '', information: request.information || '' });
+    },
+    // `setup` with `files` appended as the builder's "Add File" does.
+    add: function (setup, files) { return run({ kind: 'add', setup: setup, files: files }); },
+  };
 })();
 
 // In a worker: one job per message, answered with its result (its buffers moved, not copied).
-if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
-  PackwrightEngine.prepare();
+if (IN_WORKER) {
+  PackwrightCore.run({ kind: 'ready' });
   self.onmessage = async function (event) {
-    var result = await PackwrightEngine.run(event.data.job);
+    var result = await PackwrightCore.run(event.data.job);
     var buffers = [];
     if (result.setup) buffers.push(result.setup.buffer);
     (result.files || []).forEach(function (f) { buffers.push(f.bytes.buffer); });

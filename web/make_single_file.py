@@ -32,6 +32,8 @@ def main():
     for name, script in zip(["the WebAssembly"] + SCRIPTS, scripts):
         if re.search(r"</script", script, re.IGNORECASE):
             sys.exit(f"{name} holds '</script' and cannot be put inside the page")
+    # The browser hashes exactly what is between an element's tags, so each hash is taken
+    # over the very text put there.
     hashes = " ".join(SourceHash(s) for s in scripts)
     policy = ("default-src 'none'; script-src %s 'wasm-unsafe-eval'; style-src %s; "
               "object-src 'none'; base-uri 'none'; form-action 'none'" % (hashes, SourceHash(style)))
@@ -40,7 +42,7 @@ def main():
     if count != 1:
         sys.exit("index.html has no Content-Security-Policy to replace")
     page = page.replace('<link rel="icon" href="favicon.ico">\n', "")
-    page = page.replace('<link rel="stylesheet" href="style.css">', "<style>\n" + style + "</style>")
+    page = page.replace('<link rel="stylesheet" href="style.css">', "<style>" + style + "</style>")
     inline = "".join("<script>" + s + "</script>\n" for s in scripts)
     tags = "".join('<script src="%s"></script>\n' % name for name in SCRIPTS)
     if tags not in page:

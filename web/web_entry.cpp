@@ -1,7 +1,9 @@
 /* web_entry.cpp: what the page asks of the core beyond the native tool's commands, which it
-   runs as they are (main.cpp): the texts of a setup, the builder's "Add File", and whether
-   a typed text would read as a command file's text. Output goes to standard output, one
-   entry a line, as the tool prints; engine.js collects it. */
+   runs as they are (main.cpp): the texts of a setup, which file records a later one of the
+   same name replaces, the builder's "Add File", and the command file's rules for what the
+   page writes into one: whether picked files can be named in it, whether a typed text would
+   read as text, and how long a text may be. Output goes to standard output, one entry a
+   line, as the tool prints; engine.js collects it. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +20,16 @@ extern "C" {
 int WebPrintTexts(const char *setupPath);
 int WebAddFile(const char *setupPath, const char *filePath);
 int WebFindKeywordLine(const char *text);
+int WebPrintReplacements(const char *setupPath);
+int WebCheckFileNames(const char *names);
+int WebTextLimit(void);
+}
+
+// 1 when two stored names name one file: a later record of it replaces the earlier one, in
+// an install as in `extract`, which compares them so too.
+static int SameStoredName(const char *a, const char *b)
+{
+    return strncmp(a, b, RECORD_NAME_SIZE) == 0;
 }
 
 struct TextListing {
@@ -116,4 +128,110 @@ int WebFindKeywordLine(const char *text)
     CloseCommandReader(&reader);
     fflush(stdout);
     return found;
+}
+
+struct NameListing {
+    char (*names)[RECORD_NAME_SIZE];  // of each record; all zero for a record that is no file
+    int records;
+    int room;
+};
+
+static int NoteName(void *context, long long offset, const SetupRecordHeader *header)
+{
+    (void)offset;
+    NameListing *listing = (NameListing *)context;
+    if (listing->records == listing->room) {
+        int room = listing->room ? listing->room * 2 : 64;
+        void *grown = realloc(listing->names, (size_t)room * RECORD_NAME_SIZE);
+        if (!grown)
+            return -1;
+        listing->names = (char (*)[RECORD_NAME_SIZE])grown;
+        listing->room = room;
+    }
+    char *name = listing->names[listing->records++];
+    memset(name, 0, RECORD_NAME_SIZE);
+    if (header->type == REC_FILE)
+        memcpy(name, header->name, RECORD_NAME_SIZE);
+    return 0;
+}
+
+// Prints {"replaced_by": [...]}: for each record the walk reaches, in order, the number (from
+// 1) of the last later file record of the same name when it is a file that one replaces,
+// else null. 0, or -1 when the setup cannot be read or there is no memory.
+int WebPrintReplacements(const char *setupPath)
+{
+    OpenedSetup setup;
+    if (OpenSetup(setupPath, &setup) != 0)
+        return -1;
+    NameListing listing = { NULL, 0, 0 };
+    long long walkEnd;
+    int walked = VisitPayload(&setup.payload, NoteName, &listing, &walkEnd);
+    CloseSetup(&setup);
+    if (walked == WALK_STOPPED) {
+        free(listing.names);
+        return -1;
+    }
+    printf("{\"replaced_by\": [");
+    for (int i = 0; i < listing.records; ++i) {
+        int by = 0;
+        if (listing.names[i][0])
+            for (int j = i + 1; j < listing.records; ++j)
+                if (SameStoredName(listing.names[i], listing.names[j]))
+                    by = j + 1;
+        if (by)
+            printf("%s%d", i ? ", " : "", by);
+        else
+            printf("%snull", i ? ", " : "");
+    }
+    printf("]}\n");
+    fflush(stdout);
+    free(listing.names);
+    return 0;
+}
+
+// Whether the picked files, their names separated by '/' (which no picked file's name
+// holds), can be named in one command file's ~ADD lines: 0 when they can; else 1 when a name
+// is not one word as the compiler reads a line, 2 when a name comes twice, that one's number
+// (from 0) printed.
+int WebCheckFileNames(const char *names)
+{
+    char *copy = strdup(names);
+    int count = 1;
+    for (const char *p = names; *p; ++p)
+        count += *p == '/';
+    const char **each = (const char **)malloc((size_t)count * sizeof *each);
+    if (!copy || !each) {
+        free(copy);
+        free(each);
+        return -1;
+    }
+    each[0] = copy;
+    for (int i = 1; i < count; ++i) {
+        char *separator = strchr((char *)each[i - 1], '/');
+        *separator = '\0';
+        each[i] = separator + 1;
+    }
+    int problem = 0, at = 0;
+    for (int i = 0; i < count && !problem; ++i) {
+        int start = 0;
+        int length = NextToken(each[i], &start);
+        if (start != 0 || each[i][length] != '\0')
+            problem = 1;
+        for (int j = 0; j < i && !problem; ++j)
+            if (SameStoredName(each[j], each[i]))
+                problem = 2;
+        at = i;
+    }
+    if (problem)
+        printf("%d\n", at);
+    fflush(stdout);
+    free(each);
+    free(copy);
+    return problem;
+}
+
+// The most bytes a licence or information text holds.
+int WebTextLimit(void)
+{
+    return SECTION_TEXT_SIZE - 1;
 }

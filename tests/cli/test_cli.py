@@ -195,10 +195,51 @@ def test_compile_says_why_each_record_could_not_be_appended(folder):
     check_equal((code, out, error_lines(err)),
                 (1, 2 * (could_not_open % b"setup.exe") + success,
                  ["packwright: cannot append to setup.exe: Permission denied"] * 2 +
-                 ["packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
-                  "packwright: skipped ToDoDB.pdb: its ~ADD section stops at the failure before it",
+                 ["packwright: cannot add hello-v1.prc: the setup setup.exe could not be written: Permission denied",
+                  "packwright: cannot add ToDoDB.pdb: the setup setup.exe could not be written: Permission denied",
                   "packwright: 3 records could not be appended"]), "a read-only setup")
     check_equal(read_bytes(os.path.join(folder, "setup.exe")), before, "the read-only setup as it was")
+
+
+def test_compile_and_check_read_a_command_file_given_as_a_pipe(folder):
+    """/dev/stdin fed by a pipe, and a pipe by its /dev/fd name as a shell's <(...) gives it:
+    read once, as a file is; a device that never ends is still refused."""
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    commands = "~LICENSE\nCaf\u00e9\n~ADD\nhello-v1.prc\n".encode()
+    write_bytes(os.path.join(folder, "commands.txt"), commands)
+    check_equal(run(["compile", "from-file.exe", "commands.txt"], folder)[0], 0, "compile of the file")
+    checked = run(["check", "commands.txt"], folder)
+    check_equal(checked[0], 0, "check of the file")
+
+    def run_fed(args, read_end=None):
+        done = subprocess.run([TOOL] + args, cwd=folder, input=None if read_end else commands,
+                              pass_fds=(read_end,) if read_end else (), capture_output=True, timeout=60)
+        return done.returncode, done.stdout, done.stderr
+
+    def pipe_name():
+        read_end, write_end = os.pipe()
+        os.write(write_end, commands)
+        os.close(write_end)
+        return read_end, "/dev/fd/%d" % read_end
+
+    for name in ("/dev/stdin", "a pipe's /dev/fd name"):
+        read_end, path = (None, "/dev/stdin") if name == "/dev/stdin" else pipe_name()
+        code, out, err = run_fed(["compile", "setup.exe", path], read_end)
+        check_equal((code, out), (0, b"hello-v1.prc (added)\nSuccess : Command file processed\n"), "compile from %s" % name)
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(os.path.join(folder, "from-file.exe")),
+                    "the setup compiled from %s" % name)
+        os.remove(os.path.join(folder, "setup.exe"))
+        if read_end:
+            os.close(read_end)
+        read_end, path = (None, "/dev/stdin") if name == "/dev/stdin" else pipe_name()
+        code, out, err = run_fed(["check", path], read_end)
+        check_equal((code, out.decode().splitlines()[:-1], err), (0, checked[1].decode().splitlines()[:-1], b""),
+                    "check from %s" % name)
+        if read_end:
+            os.close(read_end)
+    code, out, err = run(["check", "/dev/zero"], folder)
+    check_equal((code, error_lines(err)), (1, ["packwright: cannot open the command file /dev/zero: Invalid argument"]),
+                "a device that never ends")
 
 
 def test_compile_refuses_what_is_no_whole_setup(folder):
@@ -257,6 +298,53 @@ def test_names_are_stored_in_windows_1252_and_refused_without_a_spelling(folder)
     code, out, err = run(["extract", "setup.exe", "out"], folder)
     check_equal((code, out.decode()), (0, "Café€.prc (extracted)\n"), "extract")
     check_equal(read_bytes(os.path.join(folder, "out", "Café€.prc")), hello, "the extracted file, in UTF-8")
+
+
+def test_a_windows_1252_command_file_names_files_as_the_windows_program_does(folder):
+    """Its byte 0xE9 is 'é': the record stores that byte, as packwright.exe -c does, the file
+    is looked for under its UTF-8 name, as Wine and this system spell it, or else under the
+    byte itself, and the output is UTF-8."""
+    todo, hello = palm_file("ToDoDB.pdb"), palm_file("hello-v1.prc")
+    write_bytes(os.path.join(folder, "Café.pdb"), todo)
+    write_bytes(os.path.join(folder.encode(), b"Tr\xe8s.prc"), hello)
+    write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\nCaf\xe9.pdb\nTr\xe8s.prc\n")
+    code, out, err = run(["check", "commands.txt"], folder)
+    check_equal((code, out.decode().splitlines()[:2], err),
+                (0, ['Café.pdb (846 bytes; Palm record database "ToDoDB", type DATA, creator todo, 10 records)',
+                     'Très.prc (859 bytes; Palm resource database "Hello, World", type appl, creator WRLD, 5 resources)'],
+                 b""), "check")
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out.decode(), err), (0, "Café.pdb (added)\nTrès.prc (added)\nSuccess : Command file processed\n",
+                                           b"packwright: setup.exe did not exist: wrote the bare program there first, "
+                                           b"as 'packwright new' does\n"), "compile")
+    check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))),
+                [(REC_FILE, b"Caf\xe9.pdb", todo), (REC_FILE, b"Tr\xe8s.prc", hello)], "the records")
+    write_bytes(os.path.join(folder, "missing.txt"), b"~ADD\nNul\xe9.pdb\nTr\xe8s.prc\n")
+    code, out, err = run(["compile", "setup.exe", "missing.txt"], folder)
+    check_equal((code, out.decode(), error_lines(err)),
+                (1, "Packwright Error - Could not open file.\nNulé.pdb\n \nSuccess : Command file processed\n",
+                 ["packwright: cannot add Nulé.pdb: No such file or directory",
+                  "packwright: skipped Très.prc: its ~ADD section stops at the failure before it",
+                  "packwright: 2 records could not be appended"]), "a missing file")
+
+
+def test_control_characters_of_utf8_names_are_shown_as_the_report_shows_them(folder):
+    """C1 control characters (U+009B is a terminal's CSI), as C0 ones: each one '?', on
+    standard output and on standard error, by compile and check."""
+    for name, shown in (("a\u009b31mb.pdb", "a?31mb.pdb"), ("c\u0085d\u001b[1m.pdb", "c?d?[1m.pdb")):
+        write_bytes(os.path.join(folder, name), b"data")
+        write_bytes(os.path.join(folder, "commands.txt"), ("~ADD\n%s\n%s\n" % (name, name)).encode())
+        told = ["packwright: cannot add %s: its name cannot be spelt in Windows-1252, the code page of record names"
+                % shown, "packwright: skipped %s: its ~ADD section stops at the failure before it" % shown]
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+        check_equal((code, out.decode(), error_lines(err)[-3:]),
+                    (1, "Packwright Error - Could not open file.\n%s\n \nThe file's name cannot be spelt in "
+                     "Windows-1252, the code page of record names.\nSuccess : Command file processed\n" % shown,
+                     told + ["packwright: 2 records could not be appended"]), "compile of %r" % name)
+        code, out, err = run(["check", "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"", told + ["packwright: commands.txt: 2 problems; compile would not append all it lists"]),
+                    "check of %r" % name)
 
 
 def test_compile_refuses_what_no_installer_would_write(folder):
@@ -324,6 +412,44 @@ def test_compile_writes_the_authors_banner_and_lines_and_list_names_them(folder)
     check_equal((code, out), (1, b"Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.\n"
                                  b"Success : Command file processed\n"), "a banner of the wrong size")
     check_equal(parse_records(read_bytes(os.path.join(folder, "other.exe"))), [], "nothing written")
+
+
+def test_check_fails_wherever_compile_refuses_a_banner(folder):
+    """Each banner compile refuses fails check too, which says why on standard error; a path
+    hundreds of bytes long is told whole, by both."""
+    write_bytes(os.path.join(folder, "small.bmp"), b"BM" + b"\0" * 100)
+    os.mkfifo(os.path.join(folder, "pipe.bmp"))
+    deep = os.path.join(folder, *["\u00e9" * 120] * 3)
+    os.makedirs(deep)
+    long_path = os.path.join(deep, "notes.bmp")
+    write_bytes(long_path, b"some notes, no bitmap")
+    not_a_banner = "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, bottom row first"
+    cases = [
+        ("small.bmp", "Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.",
+         "cannot use the banner small.bmp: " + not_a_banner),
+        ("missing.bmp", "Packwright Error - Could not open file.\nmissing.bmp\n ",
+         "cannot use the banner missing.bmp: No such file or directory"),
+        ("pipe.bmp", "Packwright Error - Could not open file.\npipe.bmp\n ",
+         "cannot use the banner pipe.bmp: Invalid argument"),
+        ("", "~BANNER needs the name of a bitmap file on its line.",
+         "~BANNER names no bitmap file on its line"),
+        (long_path, "Banner refused: %s is not a bitmap of 325 x 51 pixels in 24-bit colour." % long_path,
+         "cannot use the banner %s: %s" % (long_path, not_a_banner)),
+    ]
+    for name, logged, reason in cases:
+        write_bytes(os.path.join(folder, "commands.txt"), ("~NOTICE\nby Ann\n~BANNER %s\n" % name).encode())
+        run(["new", "setup.exe"], folder)
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+        check_equal((code, out.decode(), error_lines(err)),
+                    (1, logged + "\nSuccess : Command file processed\n",
+                     ["packwright: %s; no banner and lines are written" % reason,
+                      "packwright: 1 record could not be appended"]), "compile with the banner %r" % name[-40:])
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "nothing appended")
+        code, out, err = run(["check", "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"", ["packwright: %s; no banner and lines are written" % reason,
+                              "packwright: commands.txt: 1 problem; compile would not append all it lists"]),
+                    "check with the banner %r" % name[-40:])
 
 
 # --- list and verify -------------------------------------------------------------------------
@@ -642,6 +768,37 @@ def test_a_setup_signed_after_a_cut_append_lists_exactly_its_records(folder):
     code, out, err = run(["extract", "setup.exe", "out"], folder)
     check_equal(sorted(os.listdir(os.path.join(folder, "out"))), ["ToDoDB.pdb", "hello-v1.prc"],
                 "extract writes only the whole files (%r)" % err)
+
+
+def test_writers_keep_the_mode_of_the_file_they_replace(folder):
+    """new --force, compile removing a signature, extract --force: each writes a new file and
+    moves it over the old one, which keeps its permissions."""
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
+                    "-out", "cert.pem", "-subj", "/CN=Packwright test", "-days", "2"],
+                   cwd=folder, check=True, capture_output=True)
+    make_setup(folder, sample_payload(), "unsigned.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-in", "unsigned.exe",
+                    "-out", "signed.exe"], cwd=folder, check=True, capture_output=True)
+    write_bytes(os.path.join(folder, "more.txt"), b"~INFORMATION\nAppended after signing.\n")
+    write_bytes(os.path.join(folder, "notes.txt"), b"an author's notes\n")
+    os.mkdir(os.path.join(folder, "out"))
+    write_bytes(os.path.join(folder, "out", "ToDoDB.pdb"), b"an older copy")
+
+    def mode(name):
+        return os.stat(os.path.join(folder, name)).st_mode & 0o7777
+
+    cases = [
+        ("signed.exe", 0o700, ["compile", "signed.exe", "more.txt"]),
+        ("notes.txt", 0o600, ["new", "--force", "notes.txt"]),
+        ("out/ToDoDB.pdb", 0o640, ["extract", "--force", "unsigned.exe", "out", "ToDoDB.pdb"]),
+    ]
+    for name, kept, args in cases:
+        before = read_bytes(os.path.join(folder, name))
+        os.chmod(os.path.join(folder, name), kept)
+        code, out, err = run(args, folder)
+        check_equal((code, err), (0, b""), " ".join(args))
+        check(read_bytes(os.path.join(folder, name)) != before, "%s was written anew" % name)
+        check_equal(oct(mode(name)), oct(kept), "the mode of %s" % name)
 
 
 # --- check and show --------------------------------------------------------------------------

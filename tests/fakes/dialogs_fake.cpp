@@ -54,7 +54,8 @@ int AskFileName(WindowRef, int save, char *path)
         return 0;
     FakeFileAnswer answer = g_fakeDialogs.fileAnswers.front();
     g_fakeDialogs.fileAnswers.pop_front();
-    if (!answer.confirmed)
+    // The real dialog fails a name that does not fit its 260 bytes rather than cut it.
+    if (!answer.confirmed || answer.path.size() >= 260)
         return 0;
     strcpy(path, answer.path.c_str());
     return 1;

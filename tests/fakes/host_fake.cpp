@@ -43,6 +43,7 @@ int __real_HostFullPath(const char *name, char *path, int pathSize);
 int __real_HostSameFile(const char *first, const char *second);
 int __real_HostSameOpenFile(HostFile first, HostFile second);
 HostFile __real_HostOpenRead(const char *path);
+HostFile __real_HostOpenSpelt(const char *path, int spelling);
 HostFile __real_HostOpenUpdate(const char *path);
 HostFile __real_HostCreateNew(const char *path);
 int __real_HostRead(HostFile file, void *buffer, int size);
@@ -92,6 +93,11 @@ int __wrap_HostSameOpenFile(HostFile first, HostFile second)
 HostFile __wrap_HostOpenRead(const char *path)
 {
     return FailThisCall() ? nullptr : __real_HostOpenRead(path);
+}
+
+HostFile __wrap_HostOpenSpelt(const char *path, int spelling)
+{
+    return FailThisCall() ? nullptr : __real_HostOpenSpelt(path, spelling);
 }
 
 HostFile __wrap_HostOpenUpdate(const char *path)

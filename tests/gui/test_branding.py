@@ -36,10 +36,18 @@ def bitmap_file(rows):
 
 
 def rows_of_bitmap(path):
-    """The rows of a 24-bit bitmap file, top first, each pixel red, green, blue."""
+    """The rows of a bottom-up bitmap file of 24 bits, or of 8 bits with a colour table, top
+    first, each pixel red, green, blue."""
     data = read_bytes(path)
     start, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
+    bits, = struct.unpack_from("<H", data, 28)
+    if bits == 8:
+        used, = struct.unpack_from("<I", data, 46)
+        table = [data[54 + 4 * i:54 + 4 * i + 3][::-1] for i in range(used or 256)]
+        size = (width + 3) // 4 * 4
+        return [b"".join(table[i] for i in data[start + y * size:start + y * size + width])
+                for y in range(height - 1, -1, -1)]
     size = (width * 3 + 3) // 4 * 4
     rows = []
     for y in range(height - 1, -1, -1):

@@ -195,3 +195,42 @@ def test_random_command_files_log_and_write_the_same_on_both():
         test_names.check_ports_untouched(ports)
     finally:
         test_names.restore_ports(ports)
+
+
+def test_names_outside_ascii_give_the_same_setup_and_lines_on_both():
+    """A Windows-1252 command file naming Café.pdb by the byte 0xE9, and a UTF-8 one naming a
+    file with U+009B (a terminal's CSI) in its name, each compiled by both in folders that
+    hold the same files under their UTF-8 names, as Wine spells them: the same setup bytes,
+    and the same lines, the control character shown as '?' by both."""
+    check(os.access(NATIVE_TOOL, os.X_OK), "no native tool at %s" % NATIVE_TOOL)
+    csi = "a\u009b31m.pdb"
+    cases = [
+        ("Windows-1252", b"~ADD\nCaf\xe9.pdb\nhello-v1.prc\n",
+         ["Café.pdb (added)", "hello-v1.prc (added)", "Success : Command file processed"]),
+        ("UTF-8", ("~ADD\nhello-v1.prc\n%s\nToDoDB.pdb\n" % csi).encode(),
+         ["hello-v1.prc (added)", "Packwright Error - Could not open file.", "a?31m.pdb", " ",
+          "The file's name cannot be spelt in Windows-1252, the code page of record names.",
+          "Success : Command file processed"]),
+    ]
+    for what, commands, lines in cases:
+        folders = []
+        for side in ("windows", "native"):
+            folder = session.temp_dir("names-%s-%s" % (side, what))
+            copy_fixtures(folder)
+            shutil.copyfile(os.path.join(FIXTURES, "ToDoDB.pdb"), os.path.join(folder, "Café.pdb"))
+            shutil.copyfile(os.path.join(FIXTURES, "ToDoDB.pdb"), os.path.join(folder, csi))
+            with open(os.path.join(folder, "commands.txt"), "wb") as f:
+                f.write(commands)
+            folders.append(folder)
+        windows, native = folders
+        session.copy_program(windows)
+        session.copy_program(windows, "setup.exe")
+        report, _ = compile_run(["-c", "setup.exe", "commands.txt"], windows)
+        session.end_test()
+        subprocess.run([NATIVE_TOOL, "new", "setup.exe"], cwd=native, check=True, timeout=60)
+        done = subprocess.run([NATIVE_TOOL, "compile", "setup.exe", "commands.txt"], cwd=native,
+                              capture_output=True, timeout=60)
+        check_equal(report.split("\r\r\n")[:-1], lines, "the Windows report, %s" % what)
+        check_equal(done.stdout.decode("utf-8").split("\n")[:-1], lines, "the native tool's lines, %s" % what)
+        check(read_bytes(os.path.join(windows, "setup.exe")) == read_bytes(os.path.join(native, "setup.exe")),
+              "the setups differ, %s" % what)

@@ -75,7 +75,7 @@ static std::vector<std::pair<std::string, int>> ReadTexts(const std::string &byt
     EXPECT_EQ(0, OpenCommandReader(folder.File("commands.txt").c_str(), &reader));
     std::vector<std::pair<std::string, int>> lines;
     while (ReadCommandText(&reader) == 0)
-        lines.push_back({ reader.line, reader.replaced });
+        lines.push_back({ reader.line, reader.firstReplaced < COMMAND_LINE_SIZE });
     CloseCommandReader(&reader);
     return lines;
 }
@@ -90,6 +90,8 @@ TEST(ReadCommandText, DecidesOnceForTheWholeFileWhetherItIsUtf8)
         { "after a Ctrl-Z nothing counts", "\xc3\xa9\n\x1a\xe9", { { "\xe9\n", 0 } } },
         { "a cut character in a marked file", "\xef\xbb\xbf\xe2\x82\n\xe9", { { "?\n", 1 }, { "?", 1 } } },
         { "an overlong form", "\xef\xbb\xbf\xc0\xaf\n", { { "?\n", 1 } } },
+        { "a stray continuation byte after the mark, and after a character",
+          "\xef\xbb\xbf\x80\n\xc3\xa9\x80\x80x\n", { { "?\n", 1 }, { "\xe9?x\n", 1 } } },
         { "a carriage return before a line feed", "\xc3\xa9\r\n\r\xc3\xa9\r", { { "\xe9\n", 0 }, { "\r\xe9\r", 0 } } },
     };
     for (const auto &c : cases)
@@ -148,6 +150,15 @@ TEST(CompileCommandFile, AMarkNoLongerHidesTheFirstKeyword)
 {
     Compiled c = Compile("\xef\xbb\xbf~LICENSE\r\nterms\r\n");
     EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "terms\n"), c.setup);
+}
+
+// After the mark the file is UTF-8 whatever follows: a stray byte is a '?' of its own line,
+// said of as any other, and the mark is no text.
+TEST(CompileCommandFile, AStrayByteAfterTheMarkLeavesTheFileUtf8)
+{
+    Compiled c = Compile("\xef\xbb\xbf\x80\n~LICENSE\nCaf\xc3\xa9\n~INFORMATION\n\x80 \xc3\xa9\n");
+    EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "Caf\xe9\n") + Written(REC_INFORMATION, "", "? \xe9\n"), c.setup);
+    EXPECT_EQ("~INFORMATION text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n", c.log);
 }
 
 TEST(CompileCommandFile, AppendsSectionsInOrder)
@@ -256,6 +267,28 @@ TEST(CompileCommandFile, SaysOnceForATextThatACharacterBecameAQuestionMark)
               c.log);
 }
 
+// The note is said of what is stored only: not of a character after a NUL, which ends the
+// stored line, past the 255 characters a ~NOTICE line keeps, or in a ~NOTICE a later one
+// replaced.
+TEST(CompileCommandFile, SaysOfAQuestionMarkOnlyWhereOneIsStored)
+{
+    const std::string o = "\xc5\x91";  // U+0151, which Windows-1252 cannot spell
+    const std::string nul(1, '\0');
+    const std::string licenceNote = "~LICENSE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n";
+    const std::string noticeNote = "~NOTICE text: characters with no Windows-1252 spelling were stored as '?'.\r\r\n";
+    const struct { const char *what; std::string commands; std::string log; } cases[] = {
+        { "after a NUL", "~LICENSE\nstored" + nul + o + "\n", "" },
+        { "before a NUL", "~LICENSE\nst" + o + "red" + nul + o + "\n", licenceNote },
+        { "past a notice line's cut", "~NOTICE\n" + std::string(255, 'n') + o + "\n", "" },
+        { "the last character a notice line keeps", "~NOTICE\n" + std::string(254, 'n') + o + "\n", noticeNote },
+        { "in a notice replaced", "~NOTICE\n" + o + "\n~NOTICE\nplain\n", "" },
+        { "in the notice that stays", "~NOTICE\nplain\n~NOTICE\nweb\n" + o + "\n", noticeNote },
+        { "on a notice's third line", "~NOTICE\nnotice\nweb\n" + o + "\n", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.log, Compile(c.commands).log) << c.what;
+}
+
 TEST(CompileCommandFile, RefusesAUtf8NameWithoutAWindows1252Spelling)
 {
     const std::string name = "Pet\xc5\x91" "fi.prc";
@@ -305,7 +338,7 @@ static void ReportText(void *context, int type, int length, int outcome, const S
                                               " " + std::to_string(outcome));
 }
 
-static void ReportFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+static void ReportFile(void *context, const char *filePath, int, int outcome, const SetupAppend *append)
 {
     std::string line = std::string("file ") + filePath + " " + std::to_string(outcome);
     line += outcome == 0 ? " " + std::string(LastAddedName(append)) + " " + std::to_string(append->lastLength)
@@ -313,9 +346,18 @@ static void ReportFile(void *context, const char *filePath, int outcome, const S
     ((ReportLines *)context)->lines.push_back(line);
 }
 
-static void ReportSkipped(void *context, const char *filePath)
+static void ReportSkipped(void *context, const char *filePath, const SetupAppend *unwritable)
 {
-    ((ReportLines *)context)->lines.push_back(std::string("skipped ") + filePath);
+    ((ReportLines *)context)->lines.push_back(std::string("skipped ") + filePath +
+                                              (unwritable ? " unwritable " + std::to_string(unwritable->failure) : ""));
+}
+
+static void ReportBanner(void *context, const char *path, int read, int systemError)
+{
+    std::string line = std::string("banner ") + (path ? path : "(none)") + " " + std::to_string(read);
+    if (path && read == -1)
+        line += " error " + std::to_string(systemError);
+    ((ReportLines *)context)->lines.push_back(line);
 }
 
 TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWrites)
@@ -325,38 +367,45 @@ TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWri
     WriteBytes(folder.File("a.prc"), "abc");
     WriteBytes(folder.File("commands.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") + "\n" +
                                                 folder.File("missing.prc") + "\n  " + folder.File("b.prc") +
-                                                " x\n\n~ADD\n" + folder.File("a.prc") + "\n");
+                                                " x\n\n~ADD\n" + folder.File("a.prc") + "\n~BANNER " +
+                                                folder.File("a.prc") + "\n~BANNER " + folder.File("missing.bmp") +
+                                                "\n~BANNER\n");
+    // Each refused banner is told; together they keep the one record of banner and lines out.
     const std::vector<std::string> expected = {
         "text 1 2 0",
         "file " + folder.File("a.prc") + " 0 a.prc 3",
         "file " + folder.File("missing.prc") + " -1 failure " + std::to_string(APPEND_SYSTEM),
         "skipped " + folder.File("b.prc"),
         "file " + folder.File("a.prc") + " 0 a.prc 3",
+        "banner " + folder.File("a.prc") + " -2",
+        "banner " + folder.File("missing.bmp") + " -1 error 2",  // ENOENT, and ERROR_FILE_NOT_FOUND on Windows
+        "banner (none) -1",
     };
     for (const char *setup : { "compile", "check" }) {
         ReportLines report;
-        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped };
+        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
         std::string setupPath = folder.File("setup.exe");
         int failed = -1;
         ClearMessageLog();
         EXPECT_EQ(0, CompileCommandFileReported(strcmp(setup, "check") == 0 ? nullptr : setupPath.c_str(),
                                                 folder.File("commands.txt").c_str(), &calls, &failed));
         EXPECT_EQ(expected, report.lines) << setup;
-        EXPECT_EQ(2, failed) << setup;
+        EXPECT_EQ(3, failed) << setup;
     }
     EXPECT_EQ(Stub() + Written(REC_LICENSE, "", "L\n") + Written(REC_FILE, "a.prc", "abc") +
                   Written(REC_FILE, "a.prc", "abc"), ReadBytes(folder.File("setup.exe")))
         << "the compile wrote once, the check not at all";
 
-    // A setup that cannot be opened: each file of the section is named as skipped.
+    // A setup that cannot be opened: each file of the section is named with it.
     ReportLines report;
-    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped };
+    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
     WriteBytes(folder.File("files.txt"), "~ADD\none.prc\ntwo.prc\n");
     int failed = -1;
     EXPECT_EQ(0, CompileCommandFileReported(folder.File("no/such/setup.exe").c_str(),
                                             folder.File("files.txt").c_str(), &calls, &failed));
-    EXPECT_EQ((std::vector<std::string>{ "setup failure " + std::to_string(APPEND_SYSTEM), "skipped one.prc",
-                                         "skipped two.prc" }), report.lines);
+    const std::string unwritable = " unwritable " + std::to_string(APPEND_SYSTEM);
+    EXPECT_EQ((std::vector<std::string>{ "setup failure " + std::to_string(APPEND_SYSTEM), "skipped one.prc" + unwritable,
+                                         "skipped two.prc" + unwritable }), report.lines);
     EXPECT_EQ(2, failed);
 }
 

@@ -60,3 +60,20 @@ TEST(MessageLog, ShowsControlCharactersAsQuestionMarksSoAnEntryStaysOneLine)
                  "????| ~\x80\xe9\xff|\r\r\n",
                  g_messageLog.text);
 }
+
+TEST(MessageLog, ANamedEntryIsWholeOrItsNameCutToWhatTheLogCouldHold)
+{
+    const struct { size_t nameLength; size_t kept; } cases[] = {
+        { 10, 10 }, { 4989, 4989 }, { 4990, 4989 }, { 20000, 4989 },  // 4999 bytes at most, with "<" and "> (added)"
+    };
+    for (const auto &c : cases) {
+        std::string seen;
+        static std::string *sink;
+        sink = &seen;
+        SetMessageSink([](const char *text) { *sink = text; });
+        ClearMessageLog();
+        LogNamed("<", std::string(c.nameLength, 'n').c_str(), "> (added)");
+        SetMessageSink(nullptr);
+        EXPECT_EQ("<" + std::string(c.kept, 'n') + "> (added)", seen) << c.nameLength;
+    }
+}

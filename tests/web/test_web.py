@@ -45,6 +45,12 @@ class Run:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.address = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.driver = web_server.start_chromium(os.path.join(self.scratch, "profile"), self.downloads)
+        # Policy violations are collected from the first moment each page runs, before its
+        # own scripts and style: one that blocks the style sheet happens while it is parsed.
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.violations = [];"
+            "document.addEventListener('securitypolicyviolation',"
+            " function (e) { window.violations.push(e.violatedDirective + ' ' + e.blockedURI); });"})
 
     def close(self):
         self.driver.quit()
@@ -57,11 +63,6 @@ class Run:
         """Opens the served page (or the single file from the disk) afresh and waits for it."""
         url = "file://" + os.path.abspath(self.options.single) if single else self.address
         self.driver.get(url)
-        # Policy violations are collected from the first moment the page runs.
-        self.driver.execute_script(
-            "window.violations = [];"
-            "document.addEventListener('securitypolicyviolation',"
-            " function (e) { window.violations.push(e.violatedDirective + ' ' + e.blockedURI); });")
         self.wait_status("Ready.")
 
     def element(self, element_id):
@@ -233,7 +234,8 @@ def test_dropped_setup_and_files_of_one_name(run):
     one an install leaves, can be saved, and its bytes are the ones saved."""
     program = read_bytes(example_setup(run, "same-source"))[:STUB_LENGTH]
     data = [read_bytes(os.path.join(PALM, name)) for name in ("hello-v1.prc", "ToDoDB.pdb")]
-    setup = program + b"".join(record(REC_FILE, "same.pdb", d) for d in data)
+    setup = (program + record(REC_LICENSE, "", b"Terms.\n") + record(REC_FILE, "same.pdb", data[0]) +
+             record(REC_FILE, "other.pdb", data[0]) + record(REC_FILE, "same.pdb", data[1]))
     run.load()
     run.driver.execute_script(
         "var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });"
@@ -243,7 +245,7 @@ def test_dropped_setup_and_files_of_one_name(run):
         "document.getElementById('open-drop').dispatchEvent(drop);", base64.b64encode(setup).decode())
     run.wait_for(lambda: run.text("setup-title") == "dropped.exe", "the dropped setup")
     run.wait_status("Ready.")
-    check_equal([row[6] for row in run.rows()], ["replaced by record 2", "Save"], "save cells")
+    check_equal([row[6] for row in run.rows()], ["", "replaced by record 4", "Save", "Save"], "save cells")
     run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Save same.pdb']").click()
     check_equal(run.take_downloads(["same.pdb"]), {"same.pdb": data[1]}, "saved file")
 
@@ -370,17 +372,14 @@ def test_make_setup_is_byte_for_byte_the_tools(run):
 
 
 def test_make_setup_holds_the_files_listed_at_the_click(run):
-    """Picked files go to the engine when they are picked, and the next setup's start is made
-    ready from them; the setup still holds what is listed at the click. A removed file is
-    gone, and one picked later under a removed one's name gives its own bytes."""
+    """The setup holds what is listed at the click: a removed file is gone, and one picked
+    later under a removed one's name gives its own bytes."""
     run.load()
     run.pick("make-files", [os.path.join(PALM, "hello-v1.prc"), os.path.join(PALM, "ToDoDB.pdb")])
-    time.sleep(0.5)  # the engine has readied the next setup with both
     run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Remove hello-v1.prc']").click()
     other = run.folder("same-name")
     write_bytes(os.path.join(other, "hello-v1.prc"), read_bytes(os.path.join(PALM, "ToDoDB.pdb")))
     run.pick("make-files", [os.path.join(other, "hello-v1.prc")])
-    time.sleep(0.5)
     run.element("make-button").click()
     made = run.take_downloads(["setup.exe"])["setup.exe"]
     check_equal(made, read_bytes(run.compiled(other, "~ADD\nToDoDB.pdb\nhello-v1.prc\n", files=("ToDoDB.pdb",))),
@@ -388,8 +387,8 @@ def test_make_setup_holds_the_files_listed_at_the_click(run):
 
 
 def test_make_setup_of_large_files_in_the_worker(run):
-    """Files of more than 16 MiB in all are made into a setup by the worker, not the page's
-    own engine; their bytes move there and are read again, so later setups are the same."""
+    """Files of 18 MiB in all are made into a setup in the worker, and made again from the
+    same picks, two clicks at once each making one."""
     folder = run.folder("large-make")
     names = ["big-a.pdb", "big-b.pdb"]
     for i, name in enumerate(names):
@@ -400,14 +399,42 @@ def test_make_setup_of_large_files_in_the_worker(run):
     made = run.take_downloads(["setup.exe"], timeout=60)["setup.exe"]
     expected = read_bytes(run.compiled(folder, "~ADD\nbig-a.pdb\nbig-b.pdb\n", files=()))
     check_equal(made, expected, "setup of large files")
-    # Twice more, the second click while the first setup is made and before its files are
-    # read again: both are made (each offered setup is measured as "make"), and the download
+    # Twice more, the second click while the first setup is made: both are made (each offered setup is measured as "make"), and the download
     # that Chromium keeps of the two of one name holds the same bytes.
     offered = "return performance.getEntriesByName('make').length;"
     run.driver.execute_script("var button = document.getElementById('make-button');"
                               "button.click(); button.click();")
     run.wait_for(lambda: run.driver.execute_script(offered) == 3, "two more setups offered", timeout=60)
     check_equal(run.take_downloads(["setup.exe"], timeout=60)["setup.exe"], expected, "made again")
+
+
+def test_make_refuses_names_a_command_file_cannot_hold(run):
+    """Files whose names the compiler would not read back from an ~ADD line as they are, or
+    two of one name, are refused before anything is made, with the name."""
+    cases = [(["hello.prc", "my file.pdb"], 'The name "my file.pdb" holds a blank: a command file names a file '
+              'by its first word, so rename the file first.'),
+             (["tab\tname.pdb"], 'The name "tab\tname.pdb" holds a blank: a command file names a file by its '
+              'first word, so rename the file first.'),
+             (["a.pdb", "b.pdb", "a.pdb"], 'Two files are named "a.pdb": a setup installs its files by name.')]
+    for names, refusal in cases:
+        run.load()
+        run.driver.execute_script(
+            "var transfer = new DataTransfer();"
+            "arguments[0].forEach(function (name) { transfer.items.add(new File([new Uint8Array(100)], name)); });"
+            "var drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });"
+            "document.getElementById('make-drop').dispatchEvent(drop);", names)
+        run.element("make-button").click()
+        run.wait_for(lambda: run.text("make-output") != "", "the refusal of %r" % names)
+        check_equal(run.output_lines("make-output"), [refusal], "refusal of %r" % names)
+        check_equal(os.listdir(run.downloads), [], "downloads after the refusal")
+    # A character above ASCII is no blank to the compiler, nor to the page.
+    run.load()
+    folder = run.folder("no-blank")
+    shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), os.path.join(folder, "to\u00a0do.pdb"))
+    run.pick("make-files", [os.path.join(folder, "to\u00a0do.pdb")])
+    run.element("make-button").click()
+    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    check_equal(made, read_bytes(run.compiled(folder, "~ADD\nto\u00a0do.pdb\n", files=())), "setup of to\u00a0do.pdb")
 
 
 def test_make_setup_says_when_a_text_was_cut(run):
@@ -518,6 +545,20 @@ def test_page_asks_for_its_own_files_only(run):
     policy = run.driver.execute_script(
         "return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content;")
     check("default-src 'self'" in policy and "script-src 'self' 'wasm-unsafe-eval'" in policy, policy)
+
+
+def test_single_file_page_is_styled_as_the_served_one(run):
+    """The single file's policy lets its own style sheet apply: no violation while it loads,
+    and its computed style is the served page's."""
+    style = ("var b = getComputedStyle(document.body), h = getComputedStyle(document.querySelector('.drop'));"
+             "return [b.maxWidth, b.fontFamily, b.paddingLeft, h.borderTopStyle, h.borderTopWidth];")
+    run.load()
+    served = run.driver.execute_script(style)
+    check_equal(run.violations(), [], "policy violations of the served page")
+    run.load(single=True)
+    check_equal(run.violations(), [], "policy violations of the single file")
+    check_equal(run.driver.execute_script(style), served, "computed style of the single file")
+    check_equal(served[0], "960px", "the body's maximum width")
 
 
 def test_single_file_page_from_the_disk(run):

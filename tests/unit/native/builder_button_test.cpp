@@ -48,6 +48,14 @@ TEST_F(BuilderFixture, CancellingTheSaveDialogWritesNothingAndAsksAgain)
     EXPECT_TRUE(g_fakeDialogs.messageBoxes.empty());
 }
 
+TEST_F(BuilderFixture, ANameLongerThanTheDialogTakesIsNoAnswer)
+{
+    g_fakeDialogs.fileAnswers = { { 1, folder.File(std::string(300, 'n')) } };
+    EXPECT_EQ(0, BuilderButton(nullptr));
+    EXPECT_STREQ("", g_setupPath);
+    EXPECT_TRUE(g_fakeDialogs.messageBoxes.empty());
+}
+
 TEST_F(BuilderFixture, AFailedCopyShowsTheBoxAndForgetsTheName)
 {
     g_fakeDialogs.fileAnswers = { { 1, folder.File("no-folder/setup.exe") } };
