@@ -73,7 +73,11 @@ var PackwrightEngine = (function () {
     var module = makeSpare || startModule();
     makeSpare = module.then(function (m) {
       dressing = false;
-      dress(m, stagedFiles(), true);
+      var files = stagedFiles();
+      dress(m, files, true);
+      // What the module now holds, each file as "name length", so that a test can wait for
+      // the readying of exactly the files it picked.
+      performance.mark('make-ready', { detail: files.map(function (f) { return f.name + ' ' + f.data.length; }) });
       return m;
     });
     makeSpare.catch(function () { dressing = false; makeSpare = null; });
