@@ -1,9 +1,10 @@
 #!/bin/bash
 # Makes the Debian package as the README tells an author to: the lines of its package-steps
 # block, as they stand, in a clean copy of the tree (the files git knows, nothing built).
-# Then lintian must find no error or warning in it, apt must accept it, and the tool
-# unpacked from it (dpkg-deb -x) must make, compile and verify a setup. cmake --install
-# from the same build is checked too. Ends with "N passed, M failed".
+# Then lintian must find no error or warning in it, apt must accept it (whether or not
+# packwright is installed on this machine), and the tool unpacked from it (dpkg-deb -x) must
+# make, compile and verify a setup. cmake --install from the same build is checked too. Ends
+# with "N passed, M failed".
 #   bash tests/package_test.sh build/windows/packwright.exe
 set -u
 cd "$(dirname "$0")/.."
@@ -78,8 +79,15 @@ package_contents() {
     cmp "$work/root/usr/share/packwright/packwright.exe" "$program"
 }
 
+# apt is asked as on a machine that never had packwright: its own package database with any
+# packwright entry left out, so that one installed here (an author's, of the same version
+# even) cannot turn the answer into "already the newest version".
 apt_accepts() {
-    apt-get install --simulate "$(deb)" | tee "$work/apt.log" &&
+    local STATUS
+    eval "$(apt-config shell STATUS Dir::State::status/f)" &&
+    awk -v RS= -v ORS='\n\n' '!($1 == "Package:" && $2 == "packwright")' "$STATUS" > "$work/status" &&
+    ! grep -qx "Package: packwright" "$work/status" &&
+    apt-get install --simulate -o Dir::State::status="$work/status" "$(deb)" | tee "$work/apt.log" &&
     grep -q "^Inst packwright " "$work/apt.log"
 }
 

@@ -38,13 +38,18 @@ def make_server(folder, port=0, requests=None):
     return http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(handler, directory=folder))
 
 
-def start_chromium(profile, downloads, width=1200, height=1000):
+def start_chromium(profile, downloads, width=1200, height=1000, page_events=False):
     """Debian's headless Chromium through Selenium, with a fresh profile folder, downloads
-    going to `downloads` without a question, and nothing of its own fetched from the network."""
+    going to `downloads` without a question, and nothing of its own fetched from the network.
+    With `page_events`, the page's DevTools events (its downloads beginning and ending among
+    them) are kept for driver.get_log("performance")."""
     import os
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
+    if page_events:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": False, "enablePage": True})
     arguments = ["--headless=new", "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--no-first-run", "--disable-default-apps", "--user-data-dir=" + profile,
                  "--window-size=%d,%d" % (width, height)]

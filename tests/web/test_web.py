@@ -8,6 +8,7 @@ out. Runs the served page and the single file opened from the disk.
 """
 import argparse
 import base64
+import json
 import os
 import shutil
 import subprocess
@@ -31,38 +32,162 @@ OWN_FILES = {"/", "/index.html", "/app.js", "/engine.js", "/style.css", "/favico
              "/packwright_web.js", "/packwright_web.wasm"}
 
 
+# Runs in every document before the page's own scripts: notes each download the page offers
+# (a click on a link with a download name), with the link's address, which Chromium's event
+# for the download then gives back.
+OFFER_WATCH = """
+window.offeredDownloads = [];
+document.addEventListener('click', function (event) {
+  var link = event.target;
+  if (link instanceof HTMLAnchorElement && link.hasAttribute('download'))
+    window.offeredDownloads.push({ name: link.download, url: link.href });
+}, true);
+"""
+
+
 class Run:
-    """The browser, the server, the native tool and a scratch folder for one test run."""
+    """The browser, the server, the native tool and a scratch folder for one test run.
+
+    A test's downloads are followed one by one: the page's offer of each (OFFER_WATCH),
+    Chromium's start and end of it (its Page.download* events, matched to the offer by the
+    link's address), and the file it wrote, named by the download's own id in a folder of
+    the test's own. So a test takes exactly the downloads it caused, whatever the names and
+    however late another test's would come."""
 
     def __init__(self, options):
         self.options = options
         self.tool = os.path.abspath(options.tool)
         self.scratch = tempfile.mkdtemp(prefix="packwright-web-")
-        self.downloads = os.path.join(self.scratch, "downloads")
-        os.makedirs(self.downloads)
         self.requests = []
         self.server = web_server.make_server(os.path.abspath(options.site), 0, self.requests)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.address = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        self.driver = web_server.start_chromium(os.path.join(self.scratch, "profile"), self.downloads)
+        self.downloads = os.path.join(self.scratch, "downloads-0")
+        os.makedirs(self.downloads)
+        self.driver = web_server.start_chromium(os.path.join(self.scratch, "profile"), self.downloads,
+                                                page_events=True)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": OFFER_WATCH})
         # Policy violations are collected from the first moment each page runs, before its
         # own scripts and style: one that blocks the style sheet happens while it is parsed.
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
             "window.violations = [];"
             "document.addEventListener('securitypolicyviolation',"
             " function (e) { window.violations.push(e.violatedDirective + ' ' + e.blockedURI); });"})
+        self.tests_begun = 0
+        self.begun = {}     # the address of each download Chromium began to {guid, folder}
+        self.ended = {}     # the guid of each download Chromium ended to its last event
+        self.offers = []    # the test's offers, {name, url}, in order, from every document it loaded
+        self.seen = 0       # how many of the current document's offers are in self.offers
+        self.taken = 0      # how many of self.offers the test has taken
 
     def close(self):
         self.driver.quit()
         self.server.shutdown()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
+    # --- downloads ------------------------------------------------------------------------
+
+    def begin_test(self):
+        """A fresh download folder for the next test, which starts with nothing offered."""
+        self.tests_begun += 1
+        self.downloads = os.path.join(self.scratch, "downloads-%d" % self.tests_begun)
+        os.makedirs(self.downloads)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allowAndName", "downloadPath": self.downloads})
+        # The offers of the document still shown are the last test's, and have ended.
+        self.offers, self.taken = [], 0
+
+    def end_test(self, passed):
+        """Waits for every download the test caused to end, so that none is pending when the
+        next test starts; a test that passed must have taken each of them."""
+        try:
+            self.settle_downloads()
+        except Failure:
+            if passed:
+                raise
+        if passed:
+            untaken = [offer["name"] for offer in self.offers[self.taken:]]
+            check_equal(untaken, [], "downloads the test caused and did not take")
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def _collect(self):
+        """Takes in the current document's new offers and Chromium's download events."""
+        offers = self.driver.execute_script("return window.offeredDownloads || [];")
+        self.offers += offers[self.seen:]
+        self.seen = len(offers)
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            params = message.get("params", {})
+            if message.get("method") == "Page.downloadWillBegin":
+                self.begun[params["url"]] = {"guid": params["guid"], "folder": self.downloads}
+            elif message.get("method") == "Page.downloadProgress" and params["state"] != "inProgress":
+                self.ended[params["guid"]] = params
+
+    def _whole(self, offer):
+        """The file of the download of `offer` once Chromium has ended it and the file holds
+        every byte; None before. Fails when the download was cancelled."""
+        begun = self.begun.get(offer["url"])
+        end = begun and self.ended.get(begun["guid"])
+        if not end:
+            return None
+        if end["state"] != "completed":
+            raise Failure("the download of %s ended %s" % (offer["name"], end["state"]))
+        path = os.path.join(begun["folder"], begun["guid"])
+        if not os.path.exists(path) or os.path.getsize(path) != end["receivedBytes"]:
+            return None
+        return path
+
+    def offered(self):
+        """The names of the downloads the page offered in this test so far."""
+        self._collect()
+        return [offer["name"] for offer in self.offers]
+
+    def take_downloads(self, names, timeout=30):
+        """Waits for the next len(names) downloads the page offers in this test to be whole,
+        and checks that they are named `names` (in any order); their (name, bytes) in the
+        order offered."""
+        deadline = time.time() + timeout
+        while True:
+            self._collect()
+            wanted = self.offers[self.taken:self.taken + len(names)]
+            whole = [self._whole(offer) for offer in wanted]
+            if len(wanted) == len(names) and None not in whole:
+                break
+            if time.time() > deadline:
+                raise Failure("downloads: expected %s, offered %s, whole %d" % (
+                    names, [offer["name"] for offer in self.offers[self.taken:]],
+                    len([w for w in whole if w is not None])))
+            time.sleep(0.05)
+        self.taken += len(names)
+        check_equal(sorted(offer["name"] for offer in wanted), sorted(names), "names of the downloads")
+        return [(offer["name"], read_bytes(path)) for offer, path in zip(wanted, whole)]
+
+    def take_download(self, name, timeout=30):
+        """The bytes of the next download the page offers, which must be named `name`."""
+        return self.take_downloads([name], timeout)[0][1]
+
+    def settle_downloads(self, timeout=60):
+        """Waits until every download offered in this test has ended."""
+        deadline = time.time() + timeout
+        while True:
+            self._collect()
+            pending = [offer["name"] for offer in self.offers if self._whole(offer) is None]
+            if not pending:
+                return
+            if time.time() > deadline:
+                raise Failure("downloads still pending: %s" % pending)
+            time.sleep(0.05)
+
     # --- the page -------------------------------------------------------------------------
 
     def load(self, single=False):
         """Opens the served page (or the single file from the disk) afresh and waits for it."""
         url = "file://" + os.path.abspath(self.options.single) if single else self.address
+        # The document left behind takes its offers with it, so they are counted first, and
+        # its downloads are let end rather than cut off.
+        self.settle_downloads()
         self.driver.get(url)
+        self.seen = 0
         self.wait_status("Ready.")
 
     def element(self, element_id):
@@ -117,21 +242,6 @@ class Run:
     def output_lines(self, element_id):
         text = self.text(element_id)
         return text.rstrip("\n").split("\n") if text else []
-
-    def take_downloads(self, names, timeout=30):
-        """Waits for the downloads `names` to be complete; {name: bytes}, the folder emptied."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            present = set(os.listdir(self.downloads))
-            if set(names) <= present and not any(n.endswith(".crdownload") for n in present):
-                break
-            time.sleep(0.05)
-        else:
-            raise Failure("downloads: expected %s, have %s" % (sorted(names), sorted(os.listdir(self.downloads))))
-        files = {name: read_bytes(os.path.join(self.downloads, name)) for name in os.listdir(self.downloads)}
-        for name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, name))
-        return files
 
     def screenshot(self, name):
         """The whole page, as tall as it is, into the screenshots folder."""
@@ -219,10 +329,9 @@ def test_save_one_file_and_all_files(run):
     run.load()
     run.open_setup(setup)
     run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Save ToDoDB.pdb']").click()
-    check_equal(run.take_downloads(["ToDoDB.pdb"]), {"ToDoDB.pdb": read_bytes(os.path.join(PALM, "ToDoDB.pdb"))},
-                "saved file")
+    check_equal(run.take_download("ToDoDB.pdb"), read_bytes(os.path.join(PALM, "ToDoDB.pdb")), "saved file")
     run.element("save-all").click()
-    saved = run.take_downloads(["hello-v1.prc", "ToDoDB.pdb"])
+    saved = dict(run.take_downloads(["hello-v1.prc", "ToDoDB.pdb"]))
     check_equal(saved, {name: read_bytes(os.path.join(PALM, name)) for name in ("hello-v1.prc", "ToDoDB.pdb")},
                 "all files saved")
     check_equal(run.output_lines("extract-output"), ["hello-v1.prc (extracted)", "ToDoDB.pdb (extracted)"],
@@ -247,7 +356,7 @@ def test_dropped_setup_and_files_of_one_name(run):
     run.wait_status("Ready.")
     check_equal([row[6] for row in run.rows()], ["", "replaced by record 4", "Save", "Save"], "save cells")
     run.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Save same.pdb']").click()
-    check_equal(run.take_downloads(["same.pdb"]), {"same.pdb": data[1]}, "saved file")
+    check_equal(run.take_download("same.pdb"), data[1], "saved file")
 
 
 def damaged_setups(run):
@@ -317,7 +426,7 @@ def test_signed_setup_listed_and_added_to_as_the_builder_does(run):
     # Added in the page...
     run.pick("add-files", [os.path.join(PALM, "ToDoDB.pdb")])
     run.element("add-button").click()
-    page_bytes = run.take_downloads(["setup.exe"])["setup.exe"]
+    page_bytes = run.take_download("setup.exe")
     run.wait_for(lambda: run.text("add-output") != "", "the add report")
     lines = run.output_lines("add-output")
     # ... and by the native tool, from a command file that adds the same file.
@@ -352,13 +461,13 @@ def test_make_setup_is_byte_for_byte_the_tools(run):
     run.element("make-licence").send_keys(licence)
     run.element("make-information").send_keys(information)
     run.element("make-button").send_keys(Keys.ENTER)
-    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    made = run.take_download("setup.exe")
     expected = run.compiled(run.folder("make-native"),
                             "~LICENSE\n%s\n~INFORMATION\n%s\n~ADD\nhello-v1.prc\nToDoDB.pdb\n" % (licence, information))
     check_equal(made, read_bytes(expected), "made setup")
     # Made again from the same picks: the files' bytes went to the engine the first time.
     run.element("make-button").click()
-    check_equal(run.take_downloads(["setup.exe"])["setup.exe"], made, "setup made a second time")
+    check_equal(run.take_download("setup.exe"), made, "setup made a second time")
     lines = run.output_lines("make-output")
     size_line = "setup.exe: %.1f KiB (%d bytes)." % (len(made) / 1024, len(made))
     check(lines[-1].startswith(size_line), "size line %r" % lines[-1])
@@ -381,7 +490,7 @@ def test_make_setup_holds_the_files_listed_at_the_click(run):
     write_bytes(os.path.join(other, "hello-v1.prc"), read_bytes(os.path.join(PALM, "ToDoDB.pdb")))
     run.pick("make-files", [os.path.join(other, "hello-v1.prc")])
     run.element("make-button").click()
-    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    made = run.take_download("setup.exe")
     check_equal(made, read_bytes(run.compiled(other, "~ADD\nToDoDB.pdb\nhello-v1.prc\n", files=("ToDoDB.pdb",))),
                 "setup after the removal and the new pick")
 
@@ -396,16 +505,18 @@ def test_make_setup_of_large_files_in_the_worker(run):
     run.load()
     run.pick("make-files", [os.path.join(folder, name) for name in names])
     run.element("make-button").click()
-    made = run.take_downloads(["setup.exe"], timeout=60)["setup.exe"]
+    made = run.take_download("setup.exe", timeout=60)
     expected = read_bytes(run.compiled(folder, "~ADD\nbig-a.pdb\nbig-b.pdb\n", files=()))
     check_equal(made, expected, "setup of large files")
-    # Twice more, the second click while the first setup is made: both are made (each offered setup is measured as "make"), and the download
-    # that Chromium keeps of the two of one name holds the same bytes.
+    # Twice more, the second click while the first setup is made: both are made (each
+    # offered setup is measured as "make"), and both downloads of the one name hold the
+    # same bytes.
     offered = "return performance.getEntriesByName('make').length;"
     run.driver.execute_script("var button = document.getElementById('make-button');"
                               "button.click(); button.click();")
-    run.wait_for(lambda: run.driver.execute_script(offered) == 3, "two more setups offered", timeout=60)
-    check_equal(run.take_downloads(["setup.exe"], timeout=60)["setup.exe"], expected, "made again")
+    again = run.take_downloads(["setup.exe", "setup.exe"], timeout=60)
+    check_equal([data == expected for _, data in again], [True, True], "made again, twice")
+    check_equal(run.driver.execute_script(offered), 3, "setups measured as made")
 
 
 def test_make_refuses_names_a_command_file_cannot_hold(run):
@@ -426,7 +537,7 @@ def test_make_refuses_names_a_command_file_cannot_hold(run):
         run.element("make-button").click()
         run.wait_for(lambda: run.text("make-output") != "", "the refusal of %r" % names)
         check_equal(run.output_lines("make-output"), [refusal], "refusal of %r" % names)
-        check_equal(os.listdir(run.downloads), [], "downloads after the refusal")
+        check_equal(run.offered(), [], "downloads after the refusal")
     # A character above ASCII is no blank to the compiler, nor to the page.
     run.load()
     folder = run.folder("no-blank")
@@ -444,7 +555,7 @@ def test_make_setup_says_when_a_text_was_cut(run):
     run.load()
     run.driver.execute_script("document.getElementById('make-licence').value = arguments[0];", licence)
     run.element("make-button").click()
-    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    made = run.take_download("setup.exe")
     check_equal([data for kind, _, data in parse_records(made)], [licence[:83 * 60].encode()], "stored licence")
     check(run.output_lines("make-output")[-1].endswith(
         "The licence text in it differs from the one typed: a text holds at most 4999 bytes, lines that "
@@ -458,7 +569,7 @@ def test_make_setup_from_a_command_file(run):
     run.driver.execute_script("document.getElementById('command-details').open = true;")
     run.pick("command-file", [os.path.join(REPO, "examples", "commands.txt")])
     run.element("make-button").click()
-    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    made = run.take_download("setup.exe")
     with open(os.path.join(REPO, "examples", "commands.txt")) as f:
         commands = f.read()
     check_equal(made, read_bytes(run.compiled(run.folder("command-native"), commands)), "setup from commands.txt")
@@ -479,8 +590,8 @@ def test_failed_make_offers_nothing(run):
     lines = run.output_lines("make-output")
     check_equal(lines[-1], "setup.exe was not made: not every text and file could be appended.", "verdict")
     check(out[0] in lines and any(e in lines for e in err), "the tool's lines %r in %r" % (out + err, lines))
-    time.sleep(0.5)
-    check_equal(os.listdir(run.downloads), [], "downloads")
+    # A setup made is offered before its report is drawn.
+    check_equal(run.offered(), [], "downloads offered")
 
 
 def test_typed_text_line_that_reads_as_a_keyword(run):
@@ -496,10 +607,9 @@ def test_typed_text_line_that_reads_as_a_keyword(run):
         if refusal:
             run.wait_for(lambda: run.text("make-output") != "", "the refusal")
             check_equal(run.output_lines("make-output"), [refusal], "refusal of %r" % licence)
-            time.sleep(0.3)
-            check_equal(os.listdir(run.downloads), [], "downloads after the refusal")
+            check_equal(run.offered(), [], "downloads offered with the refusal")
         else:
-            made = run.take_downloads(["setup.exe"])["setup.exe"]
+            made = run.take_download("setup.exe")
             expected = run.compiled(run.folder("keyword-native"), "~LICENSE\n%s\n" % licence, files=())
             check_equal(made, read_bytes(expected), "setup of %r" % licence)
 
@@ -571,7 +681,7 @@ def test_single_file_page_from_the_disk(run):
     run.element("make-licence").send_keys("This software is provided as is.")
     run.element("make-information").send_keys("Synchronise to install.")
     run.element("make-button").click()
-    check_equal(run.take_downloads(["setup.exe"])["setup.exe"], read_bytes(setup), "made setup")
+    check_equal(run.take_download("setup.exe"), read_bytes(setup), "made setup")
     check_equal(run.violations(), [], "policy violations")
     check_equal(run.driver.execute_script("return performance.getEntriesByType('resource').length;"), 0,
                 "resources loaded")
@@ -623,11 +733,13 @@ def main():
         return run_tests(tests, None, "the browser did not start: %s" % error)
 
     def run_one(test):
+        run.begin_test()
+        passed = False
         try:
             test(run)
+            passed = True
         finally:
-            for name in os.listdir(run.downloads):
-                os.remove(os.path.join(run.downloads, name))
+            run.end_test(passed)
     try:
         return run_tests(tests, run_one)
     finally:
