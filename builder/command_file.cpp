@@ -105,6 +105,14 @@ static void LogReplacedCharacters(int type)
     LogMessage(line);
 }
 
+const char *KeywordOf(int value)
+{
+    for (const KeywordRow &row : keywordTable)
+        if (row.value == value)
+            return row.keyword;
+    return NULL;
+}
+
 // One compile: where it goes, whom it tells, what failed.
 struct Compilation {
     const char *setupPath;       // null for a check
