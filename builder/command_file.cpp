@@ -265,6 +265,11 @@ static const char *SecondToken(char *line)
     return FileToken(line + pos);
 }
 
+const char *BannerPath(CommandReader *reader)
+{
+    return SecondToken(reader->source);
+}
+
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the
 // command file spells it, as ~ADD opens its files; the section's other lines are ignored.
 // A later ~BANNER replaces it.

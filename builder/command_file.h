@@ -18,6 +18,10 @@ const char *KeywordOf(int value);
 // be read, the keyword value for a keyword line, else COMMAND_TEXT.
 int ReadCommandLine(CommandReader *reader);
 
+// The bitmap a ~BANNER line just read names, as the command file spells it, cut out of
+// reader->source in place; null when it names none.
+const char *BannerPath(CommandReader *reader);
+
 // The closing line of a command run, after CompileCommandFile's result.
 static const char COMPILE_SUCCEEDED[] = "Success : Command file processed";
 static const char COMPILE_FAILED[] = "Error in processing command file.";

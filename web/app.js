@@ -107,7 +107,9 @@
   }
 
 
-  function showTexts(texts) {
+  // The texts as the installer shows them, and the compiler's warning for each one with
+  // lines wider than the installer's text area (`wideLines`).
+  function showTexts(texts, wideLines) {
     var box = $('texts');
     box.textContent = '';
     texts.forEach(function (t) {
@@ -119,6 +121,7 @@
       else
         box.appendChild(element('pre', t.text, 'text'));
     });
+    (wideLines || []).forEach(function (line) { box.appendChild(element('p', line, 'note')); });
   }
 
   // Whether the installer shows the branding record `record`, and if not, why not: the
@@ -248,7 +251,7 @@
     addFact(facts, 'How the records end', listing.walk.text);
     showLines($('verify-output'), result.verify.lines, verdict);
     showBranding(result.branding);
-    showTexts(result.texts);
+    showTexts(result.texts, result.wideLines);
     showRecords(listing, result.replacedBy, result.branding);
     $('save-all').disabled = !listing.records.some(function (r) { return r.type_name === 'file'; });
   }

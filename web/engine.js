@@ -256,7 +256,8 @@ var PackwrightCore = (function () {
     } catch (e) { listing = null; }
     return { listing: listing, verify: verify, texts: coreJson(module, 'WebPrintTexts', path, { texts: [] }).texts,
              replacedBy: coreJson(module, 'WebPrintReplacements', path, { replaced_by: [] }).replaced_by,
-             branding: listing ? brandingOf(module, path) : null };
+             branding: listing ? brandingOf(module, path) : null,
+             wideLines: listing ? callCore(module, 'WebPrintLongLines', ['string'], [path]).out : [] };
   }
 
   async function openSetup(job, module) {

@@ -398,9 +398,28 @@ static void NoteSkippedFile(void *context, const char *filePath)
     PrintIfMissing(filePath);
 }
 
-// Prints, one a line, each file that the command file's ~ADD lines name, read as a compile
-// reads them from the current folder, and that is not there: a check of the command file,
-// nothing written and nothing logged. 0, or -1 when the command file cannot be read.
+// Prints each bitmap a ~BANNER line of the command file names that is not there. 0, or -1
+// when the command file cannot be read.
+static int PrintMissingBanners(const char *commandPath)
+{
+    static CommandReader reader;
+    if (OpenCommandReader(commandPath, &reader) != 0)
+        return -1;
+    const int bannerLine = LookupKeyword("~BANNER");
+    int kind;
+    while ((kind = ReadCommandLine(&reader)) != COMMAND_END) {
+        const char *path = kind == bannerLine ? BannerPath(&reader) : NULL;
+        if (path)
+            PrintIfMissing(path);
+    }
+    CloseCommandReader(&reader);
+    return 0;
+}
+
+// Prints, one a line, each file that the command file's ~ADD and ~BANNER lines name, read as
+// a compile reads them from the current folder, and that is not there: a check of the
+// command file, nothing written and nothing logged. 0, or -1 when the command file cannot
+// be read.
 int WebPrintMissingFiles(const char *commandPath)
 {
     CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile };
@@ -409,6 +428,8 @@ int WebPrintMissingFiles(const char *commandPath)
     int read = CompileCommandFileReported(NULL, commandPath, &report, &failed);
     SetMessageSink(NULL);
     ClearMessageLog();
+    if (read == 0)
+        read = PrintMissingBanners(commandPath);
     fflush(stdout);
     return read;
 }

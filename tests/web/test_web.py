@@ -512,7 +512,7 @@ def test_failed_make_offers_nothing(run):
     run.driver.execute_script("document.getElementById('command-details').open = true;")
     folder = run.folder("missing")
     with open(os.path.join(folder, "commands.txt"), "w") as f:
-        f.write("~ADD\nmissing.prc\n")
+        f.write("~ADD\nmissing.prc\n~BANNER missing.bmp\n")
     run.pick("command-file", [os.path.join(folder, "commands.txt")])
     run.element("make-button").click()
     run.wait_for(lambda: run.text("make-output") != "", "the make report")
@@ -520,9 +520,9 @@ def test_failed_make_offers_nothing(run):
     status, out, err = run.native(folder, "compile", "setup.exe", "commands.txt")
     check(status != 0, "the native compile passes")
     lines = run.output_lines("make-output")
-    check_equal(lines[0], "setup.exe was not made: the command file names missing.prc, which is not among the "
-                "picked files: pick it too.", "verdict")
-    check(out[0] in lines[1:] and any(e in lines[1:] for e in err), "the tool's lines %r in %r" % (out + err, lines))
+    check_equal(lines[:2], ["setup.exe was not made: the command file names %s, which is not among the picked "
+                            "files: pick it too." % name for name in ("missing.prc", "missing.bmp")], "verdict")
+    check(out[0] in lines[2:] and all(e in lines[2:] for e in err), "the tool's lines %r in %r" % (out + err, lines))
     time.sleep(0.5)
     check_equal(os.listdir(run.downloads), [], "downloads")
 
@@ -735,6 +735,7 @@ def test_make_setup_with_the_authors_banner_and_lines(run):
     run.element("make-button").click()
     expected = run.compiled(folder, "~ADD\nhello-v1.prc\n~BANNER banner.bmp\n", files=("hello-v1.prc",))
     check_equal(run.take_downloads(["setup.exe"])["setup.exe"], read_bytes(expected), "setup with the dropped banner")
+    check(".bmp" in run.element("make-banner").get_attribute("accept").split(","), "the picker offers .bmp")
     # A bitmap of 324 x 51 is refused before anything is made.
     run.load()
     run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])
@@ -743,7 +744,15 @@ def test_make_setup_with_the_authors_banner_and_lines(run):
     run.wait_for(lambda: run.text("make-output") != "", "the refusal of small.bmp")
     check_equal(run.output_lines("make-output"), ["The banner small.bmp is not a bitmap of 325 × 51 pixels in "
                 "24-bit colour, uncompressed: save it so from a paint program, or pick another."], "refusal")
-    check_equal(os.listdir(run.downloads), [], "downloads after the refusal")
+    # A notice line the compiler would read as a keyword is refused, as a typed text's line is.
+    run.load()
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])
+    run.element("make-web").send_keys("~ADD more")
+    run.element("make-button").click()
+    run.wait_for(lambda: run.text("make-output") != "", "the refusal of the web line")
+    check_equal(run.output_lines("make-output"), ["The web line starts with ~ADD, which a command file reads as a "
+                                                  "keyword, not as text. Change that line."], "refusal")
+    check_equal(os.listdir(run.downloads), [], "downloads after the refusals")
 
 
 def test_make_refuses_a_setup_of_nothing(run):
@@ -817,6 +826,14 @@ def test_long_lines_get_the_warning_of_the_text_area(run):
                 "text area shows 80 of a line (1 more line is longer too).", "warning")
     check(not any(line.startswith("~INFORMATION") for line in run.output_lines("make-output")),
           "a warning for a line of 80: %r" % run.output_lines("make-output"))
+    # An opened setup's texts get it too, from the native tool's setup of the same text.
+    setup = run.compiled(run.folder("wide-open"), "~INFORMATION\n%s\n~LICENSE\n%s\n" % ("w" * 90, licence), files=())
+    run.open_setup(setup)
+    check_equal(run.driver.execute_script("return Array.from(document.querySelectorAll('#texts p.note'))"
+                                          ".map(function (p) { return p.textContent; });"),
+                ["~INFORMATION text: line 1 has 90 characters, and the installer's text area shows 80 of a line.",
+                 "~LICENSE text: line 2 has 100 characters, and the installer's text area shows 80 of a line "
+                 "(1 more line is longer too)."], "warnings of the opened setup")
 
 
 def test_records_readable_at_a_phone_width_of_360(run):
