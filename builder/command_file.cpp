@@ -102,6 +102,14 @@ static void LogReplacedCharacters(int type)
             LogNamed("", row.keyword, REPLACED_CHARACTERS);
 }
 
+const char *KeywordOf(int value)
+{
+    for (const KeywordRow &row : keywordTable)
+        if (row.value == value)
+            return row.keyword;
+    return NULL;
+}
+
 // One compile: where it goes, whom it tells, what failed.
 struct Compilation {
     const char *setupPath;       // null for a check
@@ -246,6 +254,11 @@ static const char *SecondToken(char *line)
     int pos = 0;
     pos += NextToken(line, &pos);
     return FileToken(line + pos);
+}
+
+const char *BannerPath(CommandReader *reader)
+{
+    return SecondToken(reader->source);
 }
 
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the

@@ -11,9 +11,16 @@ enum { SECTION_TEXT_SIZE = 5000 };
 // anything else.
 int LookupKeyword(const char *token);
 
+// The keyword of a section, for its value (LookupKeyword's); null for none.
+const char *KeywordOf(int value);
+
 // Reads one line (at most 511 characters) into reader->line. COMMAND_END when nothing could
 // be read, the keyword value for a keyword line, else COMMAND_TEXT.
 int ReadCommandLine(CommandReader *reader);
+
+// The bitmap a ~BANNER line just read names, as the command file spells it, cut out of
+// reader->source in place; null when it names none.
+const char *BannerPath(CommandReader *reader);
 
 // The closing line of a command run, after CompileCommandFile's result.
 static const char COMPILE_SUCCEEDED[] = "Success : Command file processed";

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Serves the browser page's folder on localhost only, each answer with the page's
-Content-Security-Policy (the page carries it too, for servers that send none). The page's
-tests and benchmark also start their headless Chromium here.
+Content-Security-Policy (the page carries it too, for servers that send none) and
+`X-Content-Type-Options: nosniff`. It answers only requests addressed to itself by name
+(127.0.0.1 or localhost, with its port): a page of another site whose name was pointed at
+this address (DNS rebinding) gets nothing. The page's tests and benchmark also start their
+headless Chromium here.
 
     python3 -m tools.web_server FOLDER [PORT]
 """
@@ -20,13 +23,28 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header("Content-Security-Policy", POLICY)
+        self.send_header("X-Content-Type-Options", "nosniff")
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
+
+    def refused(self):
+        """Refuses a request whose Host is not this server's own address (a rebound name);
+        True when it did."""
+        port = self.server.server_address[1]
+        if self.headers.get("Host", "").lower() in ("127.0.0.1:%d" % port, "localhost:%d" % port):
+            return False
+        self.send_error(421, "Misdirected Request", "This server answers only to 127.0.0.1 and localhost.")
+        return True
 
     def do_GET(self):
         if self.requests is not None:
             self.requests.append(self.path)
-        super().do_GET()
+        if not self.refused():
+            super().do_GET()
+
+    def do_HEAD(self):
+        if not self.refused():
+            super().do_HEAD()
 
     def log_message(self, format, *args):
         pass

@@ -11,6 +11,7 @@
   var openedFile = null;   // the setup shown in "Open a setup"
   var makeFiles = [];      // the files of "Make a setup", in their order
   var addFiles = [];
+  var makeBanner = null;   // the banner bitmap of "Make a setup", or null
 
   function $(id) { return document.getElementById(id); }
 
@@ -55,6 +56,15 @@
     if (extra) pre.appendChild(element('span', extra + '\n', 'note'));
   }
 
+  // Shows the page's own words on what to do, with the tool's lines beneath them.
+  function showWords(pre, words, lines) {
+    showLines(pre, []);
+    pre.appendChild(element('span', words + '\n', 'note'));
+    (lines || []).forEach(function (line) {
+      pre.appendChild(element('span', line.text + '\n', line.stream === 'err' ? 'err' : null));
+    });
+  }
+
   // Offers `bytes` for download as `name`; the Blob that holds them now. The bytes are the
   // Blob's from here on: their buffer is let go of at once (emptied where the browser can),
   // rather than held beside the Blob until the next collection, as a grown 200 MiB setup was.
@@ -97,7 +107,9 @@
   }
 
 
-  function showTexts(texts) {
+  // The texts as the installer shows them, and the compiler's warning for each one with
+  // lines wider than the installer's text area (`wideLines`).
+  function showTexts(texts, wideLines) {
     var box = $('texts');
     box.textContent = '';
     texts.forEach(function (t) {
@@ -109,18 +121,71 @@
       else
         box.appendChild(element('pre', t.text, 'text'));
     });
+    (wideLines || []).forEach(function (line) { box.appendChild(element('p', line, 'note')); });
   }
 
-  function showRecords(listing, replacedBy) {
+  // Whether the installer shows the branding record `record`, and if not, why not: the
+  // core's answer (the first one counts, if it takes it), in the tool's words where it has some.
+  function brandingWords(record, branding) {
+    if (branding && branding.record === record.index && branding.used)
+      return 'the banner and lines the installer shows';
+    var why = record.unused_because ||
+      (branding && branding.record === record.index
+        ? 'the installer passes over it (its length, parts or checksum are not as it takes them)'
+        : 'only the first branding record counts');
+    return 'unused: ' + why;
+  }
+
+  // Shows the banner and lines as an installer's dialog has them: the banner at the top, the
+  // two lines at the foot, the program's own where the setup carries none of its author's.
+  function showBranding(branding) {
+    var box = $('branding');
+    box.textContent = '';
+    box.appendChild(element('h4', 'Banner and lines'));
+    var frame = element('div', null, 'dialog-frame');
+    var own = !branding || !branding.used;
+    if (branding && branding.banner) {
+      var banner = branding.banner;
+      var canvas = document.createElement('canvas');
+      canvas.width = banner.width;
+      canvas.height = banner.height;
+      canvas.id = 'banner-picture';
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', 'The author\'s banner');
+      canvas.getContext('2d').putImageData(new ImageData(
+        new Uint8ClampedArray(banner.pixels.buffer, banner.pixels.byteOffset, banner.pixels.byteLength),
+        banner.width, banner.height), 0, 0);
+      frame.appendChild(canvas);
+    } else {
+      frame.appendChild(element('p', 'The program\'s own banner', 'own-part'));
+    }
+    frame.appendChild(element('p', 'The licence, the information texts, the choice of files and the report', 'between'));
+    if (!own && branding.notice !== null) {
+      frame.appendChild(element('p', branding.notice, 'foot-line'));
+      frame.appendChild(element('p', branding.web, 'foot-line'));
+    } else {
+      frame.appendChild(element('p', 'The program\'s own two lines', 'own-part'));
+    }
+    box.appendChild(frame);
+    if (!branding || branding.record === null)
+      box.appendChild(element('p', 'The setup carries no banner or lines of its author\'s: the installer shows its own.'));
+    else if (!branding.used)
+      box.appendChild(element('p', 'Record ' + branding.record + ' holds a banner and lines that the installer ' +
+        'does not use: it shows its own.', 'err'));
+  }
+
+  function showRecords(listing, replacedBy, branding) {
     var body = $('records').tBodies[0];
     body.textContent = '';
+    var headings = Array.prototype.map.call($('records').tHead.rows[0].cells, function (c) { return c.textContent; });
     listing.records.forEach(function (record) {
       var row = element('tr');
       row.appendChild(element('td', String(record.index)));
       row.appendChild(element('td', record.type_name));
       row.appendChild(element('td', shownName(record.name), 'name'));
       row.appendChild(element('td', formatSize(record.length), 'size'));
-      row.appendChild(element('td', palmWords(record)));
+      row.appendChild(element('td', record.type_name === 'branding' ? brandingWords(record, branding)
+        : palmWords(record)));
       row.appendChild(element('td', record.checksum));
       var cell = element('td');
       // Files are saved by name, as the installer writes them: of several of one name, the
@@ -136,6 +201,8 @@
         cell.appendChild(button);
       }
       row.appendChild(cell);
+      // On a narrow screen each cell shows its column's heading beside it (style.css).
+      Array.prototype.forEach.call(row.cells, function (c, i) { c.setAttribute('data-label', headings[i]); });
       body.appendChild(row);
     });
   }
@@ -162,21 +229,30 @@
     var listing = result.listing;
     var verdict = result.verify.status === 0 ? null
       : 'verify: the setup is not whole (exit status ' + result.verify.status + ')';
-    // What is no setup is not listed; verify's line says what it is instead.
+    // What is no setup is not listed; verify's line says what it is instead, and nothing of
+    // an earlier setup stays: no records, texts, outputs, nor Save and Add to act on them.
+    $('setup-parts').hidden = !listing;
+    $('extract-output').hidden = true;
+    $('add-output').hidden = true;
     if (!listing) {
+      openedFile = null;
       showLines($('verify-output'), result.verify.lines, verdict);
       $('records').tBodies[0].textContent = '';
+      $('extract-output').textContent = '';
+      $('add-output').textContent = '';
       showTexts([]);
+      showBranding(null);
+      takeAdd([]);
+      $('add-files').value = '';
       return;
     }
     addFact(facts, 'Signed', listing.signed ? 'yes' : 'no');
     addFact(facts, 'Records', String(listing.records.length));
     addFact(facts, 'How the records end', listing.walk.text);
     showLines($('verify-output'), result.verify.lines, verdict);
-    showTexts(result.texts);
-    showRecords(listing, result.replacedBy);
-    $('extract-output').hidden = true;
-    $('add-output').hidden = true;
+    showBranding(result.branding);
+    showTexts(result.texts, result.wideLines);
+    showRecords(listing, result.replacedBy, result.branding);
     $('save-all').disabled = !listing.records.some(function (r) { return r.type_name === 'file'; });
   }
 
@@ -240,26 +316,61 @@
   // the tool's lines say why not.
   function refusal(result) {
     var problem = result.nameProblem;
+    if (problem && problem.banner && problem.kind === 'twice')
+      return 'The banner and a Palm file are both named "' + problem.name + '": they lie side by side, so ' +
+        'rename one of them first.';
     if (problem && problem.kind === 'blank')
       return 'The name "' + problem.name + '" holds a blank: a command file names a file by its ' +
         'first word, so rename the file first.';
     if (problem)
       return 'Two files are named "' + problem.name + '": a setup installs its files by name.';
     var found = result.keywordLine;
+    if (found && found.label === 'notice')
+      return 'The ' + (found.line === 1 ? 'notice' : 'web') + ' line starts with ' + found.keyword +
+        ', which a command file reads as a keyword, not as text. Change that line.';
     if (found)
       return 'Line ' + found.line + ' of the ' + found.label + ' text starts with ' + found.keyword +
         ', which a command file reads as a keyword, not as text. Change that line.';
+    var banner = result.bannerProblem;
+    if (banner && banner.kind === 'size')
+      return 'The banner ' + banner.name + ' is not a bitmap of 325 × 51 pixels in 24-bit colour, ' +
+        'uncompressed: save it so from a paint program, or pick another.';
+    if (banner)
+      return 'The banner ' + banner.name + ' could not be read: pick it again.';
     return null;
+  }
+
+  // Why a compile made nothing, in the page's words, for the causes the core can name; the
+  // tool's lines follow beneath.
+  function failure(result) {
+    var words = (result.missing || []).map(function (name) {
+      return 'setup.exe was not made: the command file names ' + name +
+        ', which is not among the picked files: pick it too.';
+    });
+    return words.length ? words.join('\n') : 'setup.exe was not made: not every text and file could be appended.';
+  }
+
+  // What "Make setup.exe" has to work with: a setup of nothing would be the bare builder.
+  function nothingToMake(commandFile) {
+    return !commandFile && makeFiles.length === 0 && $('make-licence').value === '' &&
+      $('make-information').value === '';
   }
 
   async function makeSetup() {
     performance.mark('make-start');
     var output = $('make-output');
-    var tooMuch = tooLarge(makeFiles);
+    var commandFile = $('command-file').files[0];
+    if (nothingToMake(commandFile)) {
+      showLines(output, [], 'Pick a Palm file, or type a licence or an information text.');
+      return;
+    }
+    var tooMuch = tooLarge(makeBanner ? makeFiles.concat([makeBanner]) : makeFiles);
     if (tooMuch) { showLines(output, [], tooMuch); return; }
-    var result = await runJob(engine.make({ files: makeFiles.slice(), commandFile: $('command-file').files[0],
+    var result = await runJob(engine.make({ files: makeFiles.slice(), commandFile: commandFile,
                                             licence: $('make-licence').value,
-                                            information: $('make-information').value }), 'Making setup.exe…');
+                                            information: $('make-information').value,
+                                            banner: makeBanner, notice: $('make-notice').value,
+                                            web: $('make-web').value }), 'Making setup.exe…');
     // The download first: the lines below are drawn while it is saved.
     var made = null;
     if (result.setup) {
@@ -270,7 +381,7 @@
     var refused = refusal(result);
     if (refused) { showLines(output, [], refused); return; }
     if (!made) {
-      showLines(output, result.lines, 'setup.exe was not made: not every text and file could be appended.');
+      showWords(output, failure(result), result.lines);
       return;
     }
     var note = 'setup.exe: ' + formatSize(made.size) + '.';
@@ -279,6 +390,10 @@
         'holds at most ' + result.textLimit + ' bytes, lines that no longer fit are left out, and characters ' +
         'Windows-1252 lacks become "?". Open setup.exe above to see it as stored.';
     showLines(output, result.lines, note);
+    // The compiler's warning on lines wider than the installer's text area, in its words.
+    result.wideLines.forEach(function (line) {
+      output.appendChild(element('span', line + '\n', 'note'));
+    });
   }
 
   // --- picking and dropping ------------------------------------------------------------
@@ -301,9 +416,25 @@
     addFiles = files;
     $('add-button').disabled = addFiles.length === 0;
   }
+  // A bitmap among files dropped for a setup is its banner, not a Palm file to install.
+  function isBitmap(file) { return /\.bmp$/i.test(file.name); }
+  function takeBanner(files) {
+    if (files.length === 0) return;
+    makeBanner = files[files.length - 1];
+    $('banner-name').textContent = 'Banner: ' + makeBanner.name + ' (' + formatSize(makeBanner.size) + ')';
+    $('banner-clear').disabled = false;
+  }
+  function clearBanner() {
+    makeBanner = null;
+    $('make-banner').value = '';
+    $('banner-name').textContent = 'No banner: the installer shows the program\'s own.';
+    $('banner-clear').disabled = true;
+  }
   function takeMake(files) {
     // For the benchmark (tools/bench_web.py), which times a setup from the pick too.
     performance.mark('make-pick');
+    takeBanner(files.filter(isBitmap));
+    files = files.filter(function (f) { return !isBitmap(f); });
     var refusal = tooLarge(makeFiles.concat(files));
     if (refusal) { showLines($('make-output'), [], refusal); return; }
     makeFiles = makeFiles.concat(files);
@@ -319,6 +450,13 @@
   takeDrops($('open-drop'), takeOpen);
   takeDrops($('add-drop'), takeAdd);
   takeDrops($('make-drop'), takeMake);
+  takeDrops($('banner-drop'), function (files) { takeBanner(files.filter(isBitmap)); });
+  $('make-banner').addEventListener('change', function () {
+    takeBanner(Array.prototype.slice.call(this.files));
+    this.value = '';
+  });
+  $('banner-clear').addEventListener('click', clearBanner);
+  clearBanner();
   $('save-all').addEventListener('click', function () { saveFiles([]); });
   $('add-button').addEventListener('click', addToSetup);
   $('make-button').addEventListener('click', makeSetup);

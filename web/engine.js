@@ -31,18 +31,66 @@ var PackwrightCore = (function () {
     return compiled;
   }
 
+  // The tool's output as text: a well-formed UTF-8 sequence as its character, and each
+  // other byte (a name stored in Windows-1252, say) as its Windows-1252 character, as the
+  // installer shows it, rather than run together with the bytes after it.
+  var windows1252 = new TextDecoder('windows-1252');
+  function decodeOutput(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length;) {
+      var b = bytes[i];
+      var length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+      for (var k = 1; k < length; ++k)
+        if (i + k >= bytes.length || (bytes[i + k] & 0xC0) !== 0x80) length = 0;
+      // No overlong forms, surrogates or code points past U+10FFFF.
+      var next = bytes[i + 1];
+      if ((b === 0xE0 && next < 0xA0) || (b === 0xED && next >= 0xA0) ||
+          (b === 0xF0 && next < 0x90) || (b === 0xF4 && next >= 0x90))
+        length = 0;
+      if (length === 0) {
+        text += windows1252.decode(bytes.subarray(i, i + 1));
+        ++i;
+      } else {
+        var code = length === 1 ? b : b & (0xFF >> (length + 1));
+        for (k = 1; k < length; ++k) code = code << 6 | (bytes[i + k] & 0x3F);
+        text += String.fromCodePoint(code);
+        i += length;
+      }
+    }
+    return text;
+  }
+
+  // Makes the module's standard output and error give their lines to `take` decoded so.
+  function takeOutput(module, take) {
+    [[1, 'out'], [2, 'err']].forEach(function (each) {
+      var tty = module.FS.getStream(each[0]).tty;
+      var stream = each[1];
+      var flush = function (t) {
+        if (t.output && t.output.length > 0) take(stream, decodeOutput(Uint8Array.from(t.output)));
+        t.output = [];
+      };
+      tty.ops = {
+        get_char: tty.ops.get_char,
+        put_char: function (t, value) {
+          if (value === null || value === 10) flush(t);
+          else if (value !== 0) t.output.push(value);
+        },
+        flush: flush,
+      };
+    });
+  }
+
   // Starts a module; its output lines collect in module.outputLines as {stream, text}.
   async function startModule() {
     var wasm = await compileOnce();
     var lines = [];
     var module = await PackwrightModule({
-      print: function (text) { lines.push({ stream: 'out', text: text }); },
-      printErr: function (text) { lines.push({ stream: 'err', text: text }); },
       instantiateWasm: function (imports, receive) {
         WebAssembly.instantiate(wasm, imports).then(function (instance) { receive(instance, wasm); });
         return {};
       },
     });
+    takeOutput(module, function (stream, text) { lines.push({ stream: stream, text: text }); });
     module.outputLines = lines;
     return module;
   }
@@ -176,10 +224,24 @@ var PackwrightCore = (function () {
     return { status: status, out: out };
   }
 
-  // What the core prints as one JSON object, or `otherwise` when it fails.
-  function coreJson(module, name, path, otherwise) {
-    var called = callCore(module, name, ['string'], [path]);
+  // What the core prints as one JSON object, or `otherwise` when it fails; `paths` are its
+  // arguments (one path, or several).
+  function coreJson(module, name, paths, otherwise) {
+    paths = [].concat(paths);
+    var called = callCore(module, name, paths.map(function () { return 'string'; }), paths);
     return called.status === 0 ? JSON.parse(called.out.join('\n')) : otherwise;
+  }
+
+  // The banner and lines the installer shows, as WebPrintBranding says, with the banner's
+  // picture as image data ({record, used, notice, web, banner: null or {width, height,
+  // pixels}}), or null when the setup cannot be read.
+  function brandingOf(module, path) {
+    var picture = '/banner.rgba';
+    var branding = coreJson(module, 'WebPrintBranding', [path, picture], null);
+    if (branding)
+      branding.banner = branding.banner ? { width: branding.width, height: branding.height,
+                                            pixels: takeResult(module, picture) } : null;
+    return branding;
   }
 
   // What `list`, `verify` and the texts say of the setup at `path`, and which file records a
@@ -193,7 +255,9 @@ var PackwrightCore = (function () {
         .map(function (l) { return l.text; }).join('\n'));
     } catch (e) { listing = null; }
     return { listing: listing, verify: verify, texts: coreJson(module, 'WebPrintTexts', path, { texts: [] }).texts,
-             replacedBy: coreJson(module, 'WebPrintReplacements', path, { replaced_by: [] }).replaced_by };
+             replacedBy: coreJson(module, 'WebPrintReplacements', path, { replaced_by: [] }).replaced_by,
+             branding: listing ? brandingOf(module, path) : null,
+             wideLines: listing ? callCore(module, 'WebPrintLongLines', ['string'], [path]).out : [] };
   }
 
   async function openSetup(job, module) {
@@ -220,14 +284,19 @@ var PackwrightCore = (function () {
     return text === '' || /\n$/.test(text) ? text : text + '\n';
   }
 
-  // The command file of typed texts and the picked files in their order.
-  function commandText(texts, files) {
+  // The command file of typed texts, the picked files in their order, and the banner and
+  // lines (`lines`: the notice and web lines as one text, or '').
+  function commandText(texts, files, banner, lines) {
     var text = '';
     texts.forEach(function (t) {
       if (t.text !== '') text += t.keyword + '\n' + sectionLines(t.text);
     });
     if (files.length > 0)
       text += '~ADD\n' + files.map(function (f) { return f.name + '\n'; }).join('');
+    if (banner)
+      text += '~BANNER ' + banner.name + '\n';
+    if (lines !== '')
+      text += '~NOTICE\n' + sectionLines(lines);
     return text;
   }
 
@@ -273,36 +342,51 @@ var PackwrightCore = (function () {
   async function makeSetup(job, module) {
     var FS = module.FS;
     var refused = { status: 1, lines: [] };
-    refused.nameProblem = nameProblem(module, job.files);
-    if (refused.nameProblem)
+    var besideFiles = job.banner ? job.files.concat([job.banner]) : job.files;
+    refused.nameProblem = nameProblem(module, besideFiles);
+    if (refused.nameProblem) {
+      refused.nameProblem.banner = job.banner !== null && refused.nameProblem.name === job.banner.name;
       return refused;
+    }
     var typed = job.commandFile ? [] : [
       { label: 'licence', keyword: '~LICENSE', text: job.licence },
       { label: 'information', keyword: '~INFORMATION', text: job.information }];
-    refused.keywordLine = keywordLine(module, typed);
+    var lines = job.commandFile || (job.notice === '' && job.web === '') ? '' : job.notice + '\n' + job.web;
+    refused.keywordLine = keywordLine(module, lines === '' ? typed : typed.concat([{ label: 'notice', text: lines }]));
     if (refused.keywordLine)
       return refused;
     FS.mkdir('/make');
     FS.mkdir('/make/files');
-    await putFiles(module, '/make/files', job.files);
+    await putFiles(module, '/make/files', besideFiles);
+    FS.chdir('/make/files');
+    // A banner the compile would refuse is told of in the page's words, before anything is made.
+    if (job.banner && !job.commandFile) {
+      var banner = module.ccall('WebCheckBanner', 'number', ['string'], [job.banner.name]);
+      if (banner !== 0) {
+        refused.bannerProblem = { name: job.banner.name, kind: banner === -2 ? 'size' : 'unread' };
+        return refused;
+      }
+    }
     if (job.commandFile)
       await putFile(module, '/make/commands.txt', job.commandFile);
     else
-      FS.writeFile('/make/commands.txt', commandText(typed, job.files));
-    FS.chdir('/make/files');
+      FS.writeFile('/make/commands.txt', commandText(typed, job.files, job.banner, lines));
     var made = runCommand(module, ['new', '/make/setup.exe']);
     var compiled = made;
-    var lines = made.lines;
+    var output = made.lines;
     if (made.status === 0) {
       reserve(FS, '/make/setup.exe', roomFor(job.files));
       compiled = runCommand(module, ['compile', '/make/setup.exe', '/make/commands.txt']);
-      lines = lines.concat(compiled.lines);
+      output = output.concat(compiled.lines);
     }
-    if (made.status !== 0 || compiled.status !== 0)
-      return { status: 1, lines: lines, setup: null };
+    if (made.status !== 0 || compiled.status !== 0) {
+      var missing = callCore(module, 'WebPrintMissingFiles', ['string'], ['/make/commands.txt']);
+      return { status: 1, lines: output, setup: null, missing: missing.status === 0 ? missing.out : [] };
+    }
     var stored = coreJson(module, 'WebPrintTexts', '/make/setup.exe', { texts: [] }).texts;
-    return { status: 0, lines: lines, changedTexts: changedTexts(typed, stored),
+    return { status: 0, lines: output, changedTexts: changedTexts(typed, stored),
              textLimit: module.ccall('WebTextLimit', 'number', [], []),
+             wideLines: callCore(module, 'WebPrintLongLines', ['string'], ['/make/setup.exe']).out,
              setup: takeResult(module, '/make/setup.exe') };
   }
 
@@ -399,10 +483,13 @@ var PackwrightEngine = IN_WORKER ? null : (function () {
     // The named files of a setup (all of them when `names` is empty), as `extract` writes them.
     extract: function (file, names) { return run({ kind: 'extract', file: file, names: names }); },
     // A setup of `request.files` in their order, with `request.licence` and
-    // `request.information` typed, or from `request.commandFile` when given.
+    // `request.information` typed and the banner (`request.banner`, a bitmap file) and the
+    // lines (`request.notice`, `request.web`) given, or from `request.commandFile` when given,
+    // which may name the banner too.
     make: function (request) {
       return run({ kind: 'make', files: request.files, commandFile: request.commandFile || null,
-                   licence: request.licence || '', information: request.information || '' });
+                   licence: request.licence || '', information: request.information || '',
+                   banner: request.banner || null, notice: request.notice || '', web: request.web || '' });
     },
     // `setup` with `files` appended as the builder's "Add File" does.
     add: function (setup, files) { return run({ kind: 'add', setup: setup, files: files }); },

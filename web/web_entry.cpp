@@ -1,16 +1,19 @@
 /* web_entry.cpp: what the page asks of the core beyond the native tool's commands, which it
    runs as they are (main.cpp): the texts of a setup, which file records a later one of the
-   same name replaces, the builder's "Add File", and the command file's rules for what the
-   page writes into one: whether picked files can be named in it, whether a typed text would
-   read as text, and how long a text may be. Output goes to standard output, one entry a
-   line, as the tool prints; engine.js collects it. */
+   same name replaces, the banner and lines the installer shows, the builder's "Add File",
+   and the command file's rules for what the page writes into one: whether picked files can
+   be named in it, whether a typed text would read as text, how long a text may be, which
+   lines are wider than the installer shows, and which named files are not there. Output
+   goes to standard output, one entry a line, as the tool prints; engine.js collects it. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "builder/builder_button.h"
 #include "builder/command_file.h"
+#include "builder/text_area.h"
 #include "cli/cli.h"
+#include "payload/branding.h"
 #include "payload/record_text.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
@@ -23,6 +26,10 @@ int WebFindKeywordLine(const char *text);
 int WebPrintReplacements(const char *setupPath);
 int WebCheckFileNames(const char *names);
 int WebTextLimit(void);
+int WebPrintBranding(const char *setupPath, const char *bannerPath);
+int WebPrintLongLines(const char *setupPath);
+int WebPrintMissingFiles(const char *commandPath);
+int WebCheckBanner(const char *bitmapPath);
 }
 
 // 1 when two stored names name one file: a later record of it replaces the earlier one, in
@@ -30,6 +37,22 @@ int WebTextLimit(void);
 static int SameStoredName(const char *a, const char *b)
 {
     return strncmp(a, b, RECORD_NAME_SIZE) == 0;
+}
+
+// The text of a record as the installer shows it (up to a NUL), with its line ends as
+// stored; null when it would not be shown at all. From malloc.
+static char *LoadStoredText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+{
+    char *text = LoadRecordText(payload, offset, header);
+    if (!text)
+        return NULL;
+    // The display's "\r\n" back to the stored "\n".
+    char *to = text;
+    for (const char *from = text; *from; ++from)
+        if (!(from[0] == '\r' && from[1] == '\n'))
+            *to++ = *from;
+    *to = '\0';
+    return text;
 }
 
 struct TextListing {
@@ -50,14 +73,8 @@ static int PrintText(void *context, long long offset, const SetupRecordHeader *h
     DescribeRecordType(header->type, typeWords);
     printf("%s{\"record\": %d, \"type_name\": \"%s\", \"text\": ", listing->texts++ ? ", " : "",
            listing->records, typeWords);
-    char *text = LoadRecordText(listing->payload, offset, header);
+    char *text = LoadStoredText(listing->payload, offset, header);
     if (text) {
-        // The display's "\r\n" back to the stored "\n".
-        char *to = text;
-        for (const char *from = text; *from; ++from)
-            if (!(from[0] == '\r' && from[1] == '\n'))
-                *to++ = *from;
-        *to = '\0';
         WriteJsonString(stdout, text);
     } else {
         printf("null");
@@ -234,4 +251,193 @@ int WebCheckFileNames(const char *names)
 int WebTextLimit(void)
 {
     return SECTION_TEXT_SIZE - 1;
+}
+
+struct FirstBrandingRecord {
+    int records;
+    int first;   // the number (from 1) of the first REC_BRANDING record, or 0
+};
+
+static int NoteFirstBranding(void *context, long long offset, const SetupRecordHeader *header)
+{
+    (void)offset;
+    FirstBrandingRecord *found = (FirstBrandingRecord *)context;
+    ++found->records;
+    if (header->type == REC_BRANDING && !found->first)
+        found->first = found->records;
+    return 0;
+}
+
+// Writes the banner's pixels (as the record holds them: bottom row first, each pixel blue,
+// green, red, rows padded) to `path` as a browser's image data takes them: top row first,
+// each pixel red, green, blue and an opaque alpha. 1, or -1 when the file cannot be written.
+static int WriteBannerPicture(const unsigned char *banner, const char *path)
+{
+    static unsigned char picture[BANNER_WIDTH * BANNER_HEIGHT * 4];
+    unsigned char *to = picture;
+    for (int row = BANNER_HEIGHT - 1; row >= 0; --row)
+        for (int column = 0; column < BANNER_WIDTH; ++column) {
+            const unsigned char *pixel = banner + row * BANNER_ROW_SIZE + column * 3;
+            *to++ = pixel[2];
+            *to++ = pixel[1];
+            *to++ = pixel[0];
+            *to++ = 0xFF;
+        }
+    FILE *file = fopen(path, "wb");
+    int written = file && fwrite(picture, 1, sizeof picture, file) == sizeof picture;
+    if (file && fclose(file) != 0)
+        written = 0;
+    return written ? 1 : -1;
+}
+
+// Prints {"record": N, "used": ..., "notice": ..., "web": ..., "banner": ..., "width": ...,
+// "height": ...}: the number (from 1) of the branding record the installer looks at (null
+// when there is none; every later one it passes over), whether it shows that one's parts,
+// the notice and web lines it then shows in place of its own (null without the lines), and
+// whether it shows that record's banner, whose picture (width x height pixels) is then
+// written to `bannerPath` (WriteBannerPicture). 0, or -1 when the setup cannot be read or
+// the picture cannot be written.
+int WebPrintBranding(const char *setupPath, const char *bannerPath)
+{
+    OpenedSetup setup;
+    if (OpenSetup(setupPath, &setup) != 0)
+        return -1;
+    FirstBrandingRecord found = { 0, 0 };
+    long long walkEnd;
+    VisitPayload(&setup.payload, NoteFirstBranding, &found, &walkEnd);
+    Branding branding;
+    int used = found.first && LoadBranding(&setup.payload, &branding) == 0;
+    CloseSetup(&setup);
+    int written = 0;
+    if (used && (branding.parts & BRANDING_BANNER))
+        written = WriteBannerPicture(branding.banner, bannerPath);
+    if (found.first)
+        printf("{\"record\": %d, \"used\": %s, \"notice\": ", found.first, used ? "true" : "false");
+    else
+        printf("{\"record\": null, \"used\": false, \"notice\": ");
+    int lines = used && (branding.parts & BRANDING_LINES);
+    if (lines)
+        WriteJsonString(stdout, branding.notice);
+    else
+        printf("null");
+    printf(", \"web\": ");
+    if (lines)
+        WriteJsonString(stdout, branding.web);
+    else
+        printf("null");
+    printf(", \"banner\": %s, \"width\": %d, \"height\": %d}\n", written == 1 ? "true" : "false",
+           (int)BANNER_WIDTH, (int)BANNER_HEIGHT);
+    fflush(stdout);
+    if (used)
+        FreeBranding(&branding);
+    return written < 0 ? -1 : 0;
+}
+
+struct LongLines {
+    const SetupPayload *payload;
+};
+
+static int WarnOfLongLines(void *context, long long offset, const SetupRecordHeader *header)
+{
+    LongLines *setup = (LongLines *)context;
+    if (header->type != REC_LICENSE && header->type != REC_INFORMATION)
+        return 0;
+    char *text = LoadStoredText(setup->payload, offset, header);
+    if (text)
+        LogLongLines(header->type, text, (int)strlen(text));
+    free(text);
+    return 0;
+}
+
+// Prints, for each licence and information text of the setup as the installer shows it, the
+// warning on lines wider than its text area, as a compile logs it. 0, or -1 when the setup
+// cannot be read.
+int WebPrintLongLines(const char *setupPath)
+{
+    OpenedSetup setup;
+    if (OpenSetup(setupPath, &setup) != 0)
+        return -1;
+    LongLines lines = { &setup.payload };
+    SetMessageSink(PrintLogEntry);
+    long long walkEnd;
+    VisitPayload(&setup.payload, WarnOfLongLines, &lines, &walkEnd);
+    SetMessageSink(NULL);
+    ClearMessageLog();
+    CloseSetup(&setup);
+    fflush(stdout);
+    return 0;
+}
+
+static void IgnoreLogEntry(const char *text)
+{
+    (void)text;
+}
+
+// Prints `filePath` when there is no file of that name to open at all.
+static void PrintIfMissing(const char *filePath)
+{
+    FILE *file = fopen(filePath, "rb");
+    if (file)
+        fclose(file);
+    else
+        printf("%s\n", filePath);
+}
+
+static void NoteFailedFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+{
+    (void)context;
+    (void)append;
+    if (outcome != 0)
+        PrintIfMissing(filePath);
+}
+
+// A file the compile skipped after a failure in its section may be missing too.
+static void NoteSkippedFile(void *context, const char *filePath)
+{
+    (void)context;
+    PrintIfMissing(filePath);
+}
+
+// Prints each bitmap a ~BANNER line of the command file names that is not there. 0, or -1
+// when the command file cannot be read.
+static int PrintMissingBanners(const char *commandPath)
+{
+    static CommandReader reader;
+    if (OpenCommandReader(commandPath, &reader) != 0)
+        return -1;
+    const int bannerLine = LookupKeyword("~BANNER");
+    int kind;
+    while ((kind = ReadCommandLine(&reader)) != COMMAND_END) {
+        const char *path = kind == bannerLine ? BannerPath(&reader) : NULL;
+        if (path)
+            PrintIfMissing(path);
+    }
+    CloseCommandReader(&reader);
+    return 0;
+}
+
+// Prints, one a line, each file that the command file's ~ADD and ~BANNER lines name, read as
+// a compile reads them from the current folder, and that is not there: a check of the
+// command file, nothing written and nothing logged. 0, or -1 when the command file cannot
+// be read.
+int WebPrintMissingFiles(const char *commandPath)
+{
+    CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile };
+    SetMessageSink(IgnoreLogEntry);
+    int failed;
+    int read = CompileCommandFileReported(NULL, commandPath, &report, &failed);
+    SetMessageSink(NULL);
+    ClearMessageLog();
+    if (read == 0)
+        read = PrintMissingBanners(commandPath);
+    fflush(stdout);
+    return read;
+}
+
+// Whether the bitmap file at `bitmapPath` is one a compile takes for a banner: 0 when it is,
+// -2 when it is no bitmap of 325 x 51 pixels in 24-bit colour, -1 when it cannot be read.
+int WebCheckBanner(const char *bitmapPath)
+{
+    static unsigned char banner[BANNER_PIXELS_SIZE];
+    return ReadBannerBitmap(bitmapPath, PATH_UTF8, banner);
 }

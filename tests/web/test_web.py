@@ -8,9 +8,11 @@ out. Runs the served page and the single file opened from the disk.
 """
 import argparse
 import base64
+import http.client
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,7 +25,8 @@ from selenium.webdriver.common.keys import Keys
 
 from tests.support.checks import FIXTURES as PALM, REPO, Failure, check, check_equal, read_bytes, write_bytes
 from tests.support.runner import collect_tests, run_tests
-from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE, STUB_LENGTH, parse_records, record
+from tests.support.setup_format import (REC_BRANDING, REC_FILE, REC_INFORMATION, REC_LICENSE, STUB_LENGTH,
+                                        parse_records, record)
 from tools import web_server
 
 HOSTILE = "<img src=x onerror=alert(1)>"
@@ -295,6 +298,46 @@ def example_setup(run, folder_name="example"):
     return run.compiled(run.folder(folder_name), EXAMPLE)
 
 
+def banner_bitmap(width=325):
+    """A 24-bit bitmap file of `width` x 51 pixels, bottom row first, each pixel of its own
+    colour (row r, column c: blue c, green r * 5, red 255 - c), and its pixels as the page
+    draws them: top row first, red, green, blue, alpha."""
+    row_size = (width * 3 + 3) // 4 * 4
+    rows = [b"".join(bytes((c & 255, r * 5, (255 - c) & 255)) for c in range(width)).ljust(row_size, b"\0")
+            for r in range(51)]
+    pixels = b"".join(rows)
+    bitmap = (b"BM" + struct.pack("<IiI", 54 + len(pixels), 0, 54)
+              + struct.pack("<iiiHHiiiiii", 40, width, 51, 1, 24, 0, len(pixels), 0, 0, 0, 0) + pixels)
+    return bitmap
+
+
+def shown_pixel(row_from_top, column):
+    """The RGBA the page should draw at a point of banner_bitmap()."""
+    r = 50 - row_from_top
+    return [(255 - column) & 255, r * 5, column & 255, 255]
+
+
+def branding_data(notice, web, banner=None):
+    """A branding record's data as the compiler writes it."""
+    parts = 1 | (2 if banner else 0)
+    data = struct.pack("<i", parts) + notice.encode("cp1252").ljust(256, b"\0") + web.encode("cp1252").ljust(256, b"\0")
+    return data + (banner[54:] if banner else b"")
+
+
+def decoded_output(data):
+    """The tool's output bytes as the page shows them: UTF-8 where they are well formed, each
+    other byte as its Windows-1252 character."""
+    text, rest = "", data
+    while rest:
+        try:
+            text += rest.decode("utf-8")
+            break
+        except UnicodeDecodeError as error:
+            text += rest[:error.start].decode("utf-8") + rest[error.start:error.start + 1].decode("cp1252")
+            rest = rest[error.start + 1:]
+    return text.splitlines()
+
+
 # --- tests ------------------------------------------------------------------------------
 
 def test_open_real_setup_shows_what_the_tool_shows(run):
@@ -544,7 +587,7 @@ def test_make_refuses_names_a_command_file_cannot_hold(run):
     shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), os.path.join(folder, "to\u00a0do.pdb"))
     run.pick("make-files", [os.path.join(folder, "to\u00a0do.pdb")])
     run.element("make-button").click()
-    made = run.take_downloads(["setup.exe"])["setup.exe"]
+    made = run.take_download("setup.exe")
     check_equal(made, read_bytes(run.compiled(folder, "~ADD\nto\u00a0do.pdb\n", files=())), "setup of to\u00a0do.pdb")
 
 
@@ -580,7 +623,7 @@ def test_failed_make_offers_nothing(run):
     run.driver.execute_script("document.getElementById('command-details').open = true;")
     folder = run.folder("missing")
     with open(os.path.join(folder, "commands.txt"), "w") as f:
-        f.write("~ADD\nmissing.prc\n")
+        f.write("~ADD\nmissing.prc\n~BANNER missing.bmp\n")
     run.pick("command-file", [os.path.join(folder, "commands.txt")])
     run.element("make-button").click()
     run.wait_for(lambda: run.text("make-output") != "", "the make report")
@@ -588,8 +631,9 @@ def test_failed_make_offers_nothing(run):
     status, out, err = run.native(folder, "compile", "setup.exe", "commands.txt")
     check(status != 0, "the native compile passes")
     lines = run.output_lines("make-output")
-    check_equal(lines[-1], "setup.exe was not made: not every text and file could be appended.", "verdict")
-    check(out[0] in lines and any(e in lines for e in err), "the tool's lines %r in %r" % (out + err, lines))
+    check_equal(lines[:2], ["setup.exe was not made: the command file names %s, which is not among the picked "
+                            "files: pick it too." % name for name in ("missing.prc", "missing.bmp")], "verdict")
+    check(out[0] in lines[2:] and all(e in lines[2:] for e in err), "the tool's lines %r in %r" % (out + err, lines))
     # A setup made is offered before its report is drawn.
     check_equal(run.offered(), [], "downloads offered")
 
@@ -716,6 +760,237 @@ def test_labelled_controls_and_phone_width(run):
         run.screenshot("web-phone")
     finally:
         run.driver.set_window_size(1200, 1000)
+
+
+def test_open_shows_the_banner_and_lines_where_the_installer_does(run):
+    """The banner is drawn as the installer shows it and the lines at the foot; a second
+    branding record, or a first one the installer passes over, is said to be unused."""
+    program = read_bytes(example_setup(run, "branding-source"))[:STUB_LENGTH]
+    bitmap = banner_bitmap()
+    used = branding_data("Ann's Palm tools, 2026", "ann.example.org/palm", bitmap)
+    bad_parts = struct.pack("<i", 2) + used[4:516]           # says "banner" but holds none
+    folder = run.folder("branding")
+    cases = [("both.exe", [record(REC_LICENSE, "", b"Terms.\n"), record(REC_BRANDING, "", used),
+                           record(REC_BRANDING, "", branding_data("second", "never shown"))],
+              True, ["Ann's Palm tools, 2026", "ann.example.org/palm"], [None, "the banner", "unused: "]),
+             ("broken.exe", [record(REC_BRANDING, "", bad_parts)], False, [], ["unused: "]),
+             ("lines.exe", [record(REC_BRANDING, "", branding_data("Lines only", ""))], False,
+              ["Lines only", ""], ["the banner"])]
+    # The served page draws in its worker's results, the single file in its own.
+    for single, (name, records, has_banner, lines, words) in [(False, c) for c in cases] + [(True, cases[0])]:
+        run.load(single)
+        path = os.path.join(folder, name)
+        write_bytes(path, program + b"".join(records))
+        run.open_setup(path)
+        state = run.driver.execute_script(
+            "var c = document.getElementById('banner-picture');"
+            "return {lines: Array.from(document.querySelectorAll('#branding .foot-line')).map(function (p) {"
+            " return p.textContent; }), text: document.getElementById('branding').textContent,"
+            " size: c ? [c.width, c.height] : null,"
+            " pixels: c ? [[0, 0], [0, 324], [50, 0], [20, 100]].map(function (p) {"
+            "  return Array.from(c.getContext('2d').getImageData(p[1], p[0], 1, 1).data); }) : null};")
+        check_equal(state["lines"], lines, "lines shown of %s" % name)
+        check_equal(state["size"], [325, 51] if has_banner else None, "banner of %s" % name)
+        if has_banner:
+            check_equal(state["pixels"], [shown_pixel(0, 0), shown_pixel(0, 324), shown_pixel(50, 0),
+                                          shown_pixel(20, 100)], "banner pixels of %s" % name)
+        else:
+            check("The program's own banner" in state["text"], "own banner said of %s: %r" % (name, state["text"]))
+        check_equal("does not use" in state["text"], name == "broken.exe", "unused said of %s" % name)
+        cells = [row[4] for row in run.rows() if row[1] == "branding"]
+        check_equal(len(cells), len([w for w in words if w]), "branding rows of %s" % name)
+        for cell, word in zip(cells, [w for w in words if w]):
+            check(cell.startswith(word), "branding cell of %s: %r" % (name, cell))
+        if name == "both.exe" and not single:
+            run.screenshot("web-banner")
+    check_equal(run.violations(), [], "policy violations of the single file")
+
+
+def test_make_setup_with_the_authors_banner_and_lines(run):
+    """A picked banner and typed lines make the native tool's setup for the same command file,
+    a bitmap dropped among the Palm files is taken as the banner, and a bitmap of another
+    size is refused in the page's words before anything is made."""
+    folder = run.folder("make-banner")
+    write_bytes(os.path.join(folder, "banner.bmp"), banner_bitmap())
+    write_bytes(os.path.join(folder, "small.bmp"), banner_bitmap(324))
+    run.load()
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])
+    run.pick("make-banner", [os.path.join(folder, "banner.bmp")])
+    run.element("make-notice").send_keys("Ann's Palm tools, 2026")
+    run.element("make-web").send_keys("ann.example.org/palm")
+    run.element("make-button").click()
+    made = run.take_download("setup.exe")
+    expected = run.compiled(folder, "~ADD\nhello-v1.prc\n~BANNER banner.bmp\n~NOTICE\nAnn's Palm tools, 2026\n"
+                            "ann.example.org/palm\n", files=("hello-v1.prc",))
+    check_equal(made, read_bytes(expected), "setup with the banner and lines")
+    # Opened, it shows what was made.
+    path = os.path.join(folder, "made.exe")
+    write_bytes(path, made)
+    run.open_setup(path)
+    check_equal(run.driver.execute_script("return document.getElementById('banner-picture').width;"), 325, "banner")
+    # Dropped among the Palm files, a bitmap is the banner, not a file to install.
+    run.load()
+    run.driver.execute_script(
+        "var transfer = new DataTransfer();"
+        "transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); })],"
+        " 'banner.bmp'));"
+        "transfer.items.add(new File([Uint8Array.from(atob(arguments[1]), function (c) { return c.charCodeAt(0); })],"
+        " 'hello-v1.prc'));"
+        "document.getElementById('make-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer,"
+        " bubbles: true, cancelable: true }));",
+        base64.b64encode(banner_bitmap()).decode(), base64.b64encode(read_bytes(os.path.join(PALM, "hello-v1.prc"))).decode())
+    check_equal(run.driver.execute_script("return Array.from(document.querySelectorAll('#make-list .name'))"
+                                          ".map(function (s) { return s.textContent; });"),
+                ["hello-v1.prc (859 bytes)"], "files listed")
+    run.element("make-button").click()
+    expected = run.compiled(folder, "~ADD\nhello-v1.prc\n~BANNER banner.bmp\n", files=("hello-v1.prc",))
+    check_equal(run.take_download("setup.exe"), read_bytes(expected), "setup with the dropped banner")
+    check(".bmp" in run.element("make-banner").get_attribute("accept").split(","), "the picker offers .bmp")
+    # A bitmap of 324 x 51 is refused before anything is made.
+    run.load()
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])
+    run.pick("make-banner", [os.path.join(folder, "small.bmp")])
+    run.element("make-button").click()
+    run.wait_for(lambda: run.text("make-output") != "", "the refusal of small.bmp")
+    check_equal(run.output_lines("make-output"), ["The banner small.bmp is not a bitmap of 325 × 51 pixels in "
+                "24-bit colour, uncompressed: save it so from a paint program, or pick another."], "refusal")
+    # A notice line the compiler would read as a keyword is refused, as a typed text's line is.
+    run.load()
+    run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])
+    run.element("make-web").send_keys("~ADD more")
+    run.element("make-button").click()
+    run.wait_for(lambda: run.text("make-output") != "", "the refusal of the web line")
+    check_equal(run.output_lines("make-output"), ["The web line starts with ~ADD, which a command file reads as a "
+                                                  "keyword, not as text. Change that line."], "refusal")
+    check_equal(run.offered(), [], "downloads after the refusals")
+
+
+def test_make_refuses_a_setup_of_nothing(run):
+    run.load()
+    run.element("make-button").click()
+    run.wait_for(lambda: run.text("make-output") != "", "the refusal")
+    check_equal(run.output_lines("make-output"), ["Pick a Palm file, or type a licence or an information text."],
+                "refusal")
+    check_equal(run.offered(), [], "downloads after the refusal")
+    # A text alone is something to make.
+    run.element("make-information").send_keys("Nothing to install yet.")
+    run.element("make-button").click()
+    expected = run.compiled(run.folder("text-only"), "~INFORMATION\nNothing to install yet.\n", files=())
+    check_equal(run.take_download("setup.exe"), read_bytes(expected), "setup of a text")
+
+
+def test_opening_what_is_no_setup_clears_the_setup_before(run):
+    folder = run.folder("no-setup")
+    setup = example_setup(run, "before-no-setup")
+    short = os.path.join(folder, "short.exe")
+    write_bytes(short, read_bytes(setup)[:5000])
+    run.load()
+    run.open_setup(setup)
+    run.element("save-all").click()
+    run.take_downloads(["hello-v1.prc", "ToDoDB.pdb"])
+    run.pick("add-files", [os.path.join(PALM, "ToDoDB.pdb")])
+    run.open_setup(short)
+    state = run.driver.execute_script(
+        "function shown(id) { var e = document.getElementById(id); return e.offsetParent !== null; }"
+        "return {save: shown('save-all'), add: shown('add-button'), addFiles: shown('add-files'),"
+        " extract: shown('extract-output') || document.getElementById('extract-output').textContent !== '',"
+        " records: document.querySelectorAll('#records tbody tr').length,"
+        " texts: document.getElementById('texts').textContent,"
+        " disabled: document.getElementById('add-button').disabled};")
+    check_equal(state, {"save": False, "add": False, "addFiles": False, "extract": False, "records": 0, "texts": "",
+                        "disabled": True}, "what stays of the setup before")
+    check_equal(run.output_lines("verify-output")[:-1], run.native(folder, "verify", "short.exe")[1], "verify")
+
+
+def test_bytes_that_are_no_utf8_show_as_windows_1252(run):
+    """The tool names a file of a Windows-1252 command file by its bytes; the page shows
+    each of them that is no UTF-8 as its Windows-1252 character, as the tool's own bytes read."""
+    folder = run.folder("cp1252")
+    write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\ncaf\xe9.pdb\n")
+    run.native(folder, "new", "setup.exe")
+    done = subprocess.run([run.tool, "compile", "setup.exe", "commands.txt"], cwd=folder, capture_output=True,
+                          timeout=60)
+    check(b"caf\xe9.pdb" in done.stdout + done.stderr, "the tool's raw name in %r" % (done.stdout + done.stderr))
+    for single in (False, True):
+        run.load(single)
+        run.driver.execute_script("document.getElementById('command-details').open = true;")
+        run.pick("command-file", [os.path.join(folder, "commands.txt")])
+        run.element("make-button").click()
+        run.wait_for(lambda: run.text("make-output") != "", "the make report")
+        lines = run.output_lines("make-output")
+        check_equal(lines[0], "setup.exe was not made: the command file names café.pdb, which is not among the "
+                    "picked files: pick it too.", "the page's words")
+        for line in decoded_output(done.stdout) + decoded_output(done.stderr):
+            check(line in lines, "the tool's line %r in %r" % (line, lines))
+
+
+def test_long_lines_get_the_warning_of_the_text_area(run):
+    licence = "Short line.\n" + "x" * 100 + "\n" + "y" * 81
+    run.load()
+    run.driver.execute_script("document.getElementById('make-licence').value = arguments[0];", licence)
+    run.element("make-information").send_keys("z" * 80)
+    run.element("make-button").click()
+    run.take_downloads(["setup.exe"])
+    run.wait_for(lambda: run.text("make-output") != "", "the make report")
+    check_equal(run.output_lines("make-output")[-1], "~LICENSE text: line 2 has 100 characters, and the installer's "
+                "text area shows 80 of a line (1 more line is longer too).", "warning")
+    check(not any(line.startswith("~INFORMATION") for line in run.output_lines("make-output")),
+          "a warning for a line of 80: %r" % run.output_lines("make-output"))
+    # An opened setup's texts get it too, from the native tool's setup of the same text.
+    setup = run.compiled(run.folder("wide-open"), "~INFORMATION\n%s\n~LICENSE\n%s\n" % ("w" * 90, licence), files=())
+    run.open_setup(setup)
+    check_equal(run.driver.execute_script("return Array.from(document.querySelectorAll('#texts p.note'))"
+                                          ".map(function (p) { return p.textContent; });"),
+                ["~INFORMATION text: line 1 has 90 characters, and the installer's text area shows 80 of a line.",
+                 "~LICENSE text: line 2 has 100 characters, and the installer's text area shows 80 of a line "
+                 "(1 more line is longer too)."], "warnings of the opened setup")
+
+
+def test_records_readable_at_a_phone_width_of_360(run):
+    """At 360 pixels no record needs a horizontal scroll: every cell lies within the window,
+    and a name is not cut mid-word."""
+    folder = run.folder("phone-360")
+    data = read_bytes(os.path.join(PALM, "ToDoDB.pdb"))
+    setup = os.path.join(folder, "names.exe")
+    write_bytes(setup, read_bytes(example_setup(run, "phone-360-source"))[:STUB_LENGTH] +
+                record(REC_FILE, "AddressBookBackup-2026.pdb", data))
+    run.driver.set_window_size(360, 800)
+    try:
+        run.load()
+        run.open_setup(setup)
+        layout = run.driver.execute_script(
+            "var width = document.documentElement.clientWidth;"
+            "var cells = Array.from(document.querySelectorAll('#records td, #records td button'));"
+            "var name = document.querySelector('#records td.name');"
+            "var range = document.createRange(); range.selectNodeContents(name);"
+            "return {overflow: document.documentElement.scrollWidth - width,"
+            " outside: cells.filter(function (c) { var r = c.getBoundingClientRect();"
+            "  return r.left < 0 || r.right > width; }).length,"
+            " wrap: document.querySelector('.table-wrap').scrollWidth - document.querySelector('.table-wrap').clientWidth,"
+            " nameLines: new Set(Array.from(range.getClientRects()).map(function (r) { return Math.round(r.top); })).size,"
+            " save: document.querySelector('#records button').getBoundingClientRect().right <= width};")
+        check_equal(layout, {"overflow": 0, "outside": 0, "wrap": 0, "nameLines": 1, "save": True}, "layout at 360 px")
+    finally:
+        run.driver.set_window_size(1200, 1000)
+
+
+def test_server_sends_nosniff_and_answers_its_own_address_only(run):
+    port = run.server.server_address[1]
+    cases = [("127.0.0.1:%d" % port, 200), ("localhost:%d" % port, 200), ("LOCALHOST:%d" % port, 200),
+             ("attacker.example:%d" % port, 421), ("127.0.0.1:%d" % (port + 1), 421), ("127.0.0.1", 421), (None, 421)]
+    for host, status in cases:
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        try:
+            connection.putrequest("GET", "/index.html", skip_host=True)
+            if host is not None:
+                connection.putheader("Host", host)
+            connection.endheaders()
+            answer = connection.getresponse()
+            answer.read()
+            check_equal(answer.status, status, "status for Host %r" % host)
+            check_equal(answer.getheader("X-Content-Type-Options"), "nosniff", "nosniff for Host %r" % host)
+        finally:
+            connection.close()
 
 
 def main():

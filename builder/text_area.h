@@ -1,0 +1,16 @@
+/* text_area.h: how much of a line the installer's licence and information areas show, and
+   the warning for a text whose lines are wider. The dialogs themselves are ui/'s. */
+#ifndef PACKWRIGHT_TEXT_AREA_H
+#define PACKWRIGHT_TEXT_AREA_H
+
+// The characters of a line that the installer's licence and information areas show: they do
+// not wrap, and cut a longer line at their right edge with no scroll bar.
+enum { TEXT_AREA_COLUMNS = 80 };
+
+// Logs one warning for the text record of `type` (REC_LICENSE or REC_INFORMATION) whose
+// stored text, `length` bytes with lines ended by '\n', has lines longer than
+// TEXT_AREA_COLUMNS characters: it names the first of them and counts the others. 1 when it
+// warned, else 0.
+int LogLongLines(int type, const char *text, int length);
+
+#endif
