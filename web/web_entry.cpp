@@ -383,18 +383,20 @@ static void PrintIfMissing(const char *filePath)
         printf("%s\n", filePath);
 }
 
-static void NoteFailedFile(void *context, const char *filePath, int outcome, const SetupAppend *append)
+static void NoteFailedFile(void *context, const char *filePath, int spelling, int outcome, const SetupAppend *append)
 {
     (void)context;
+    (void)spelling;
     (void)append;
     if (outcome != 0)
         PrintIfMissing(filePath);
 }
 
 // A file the compile skipped after a failure in its section may be missing too.
-static void NoteSkippedFile(void *context, const char *filePath)
+static void NoteSkippedFile(void *context, const char *filePath, const SetupAppend *unwritable)
 {
     (void)context;
+    (void)unwritable;
     PrintIfMissing(filePath);
 }
 
@@ -422,7 +424,7 @@ static int PrintMissingBanners(const char *commandPath)
 // be read.
 int WebPrintMissingFiles(const char *commandPath)
 {
-    CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile };
+    CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile, NULL };
     SetMessageSink(IgnoreLogEntry);
     int failed;
     int read = CompileCommandFileReported(NULL, commandPath, &report, &failed);

@@ -847,6 +847,7 @@ def test_make_setup_with_the_authors_banner_and_lines(run):
     check_equal(run.take_download("setup.exe"), read_bytes(expected), "setup with the dropped banner")
     check(".bmp" in run.element("make-banner").get_attribute("accept").split(","), "the picker offers .bmp")
     # A bitmap of 324 x 51 is refused before anything is made.
+    offered_before = len(run.offered())
     run.load()
     run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])
     run.pick("make-banner", [os.path.join(folder, "small.bmp")])
@@ -862,7 +863,7 @@ def test_make_setup_with_the_authors_banner_and_lines(run):
     run.wait_for(lambda: run.text("make-output") != "", "the refusal of the web line")
     check_equal(run.output_lines("make-output"), ["The web line starts with ~ADD, which a command file reads as a "
                                                   "keyword, not as text. Change that line."], "refusal")
-    check_equal(run.offered(), [], "downloads after the refusals")
+    check_equal(run.offered()[offered_before:], [], "downloads after the refusals")
 
 
 def test_make_refuses_a_setup_of_nothing(run):
@@ -903,14 +904,14 @@ def test_opening_what_is_no_setup_clears_the_setup_before(run):
 
 
 def test_bytes_that_are_no_utf8_show_as_windows_1252(run):
-    """The tool names a file of a Windows-1252 command file by its bytes; the page shows
-    each of them that is no UTF-8 as its Windows-1252 character, as the tool's own bytes read."""
+    """A file of a Windows-1252 command file is named by its bytes, which are no UTF-8; the
+    tool shows each such byte as its Windows-1252 character, and so does the page."""
     folder = run.folder("cp1252")
     write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\ncaf\xe9.pdb\n")
     run.native(folder, "new", "setup.exe")
     done = subprocess.run([run.tool, "compile", "setup.exe", "commands.txt"], cwd=folder, capture_output=True,
                           timeout=60)
-    check(b"caf\xe9.pdb" in done.stdout + done.stderr, "the tool's raw name in %r" % (done.stdout + done.stderr))
+    check("café.pdb".encode() in done.stdout + done.stderr, "the tool's name in %r" % (done.stdout + done.stderr))
     for single in (False, True):
         run.load(single)
         run.driver.execute_script("document.getElementById('command-details').open = true;")
