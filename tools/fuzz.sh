@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the three fuzz targets (tests/fuzz/) with clang into build/fuzz, writes their seed
-# corpora from the project's files, and runs all three at once for SECONDS each (default
+# Builds the fuzz targets (tests/fuzz/) with clang into build/fuzz, writes their seed
+# corpora from the project's files, and runs them all at once for SECONDS each (default
 # 60), one process each. The corpora grow in build/fuzz/corpus/ from run to run; a failing
 # input is kept in build/fuzz/artifacts/. Prints each target's figures and ends with
 # "N passed, M failed" (a target passes when it ran its time without a crash, a failed
@@ -17,7 +17,7 @@ runs=${FUZZ_RUNS:--1}
 workers=${FUZZ_WORKERS:-1}
 root=$PWD
 build=${FUZZ_BUILD:-$root/build/fuzz}
-read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text}"
+read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text silent_switches}"
 
 if ! cmake -S . -B "$build" -DPACKWRIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE= \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||
