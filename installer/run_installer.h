@@ -33,8 +33,8 @@ enum InstallOutcome {
     INSTALL_STOPPED = 2,          // licence declined, choice cancelled, or no memory
     INSTALL_NO_PALM_DESKTOP = 3,  // Palm Desktop or its library not found
     INSTALL_NO_USER = 4,          // no users, or none chosen
-    INSTALL_DAMAGED = 5,          // the licence cannot be read
-    INSTALL_NO_USER_NAMES = 6,    // Palm Desktop has users, but none of their names can be read
+    INSTALL_NO_USER_NAMES = 5,    // Palm Desktop has users, but none of their names can be read
+    INSTALL_DAMAGED = 6,          // the licence cannot be read
     INSTALL_NOT_IN_SETUP = 7      // a file asked for is not in the setup
 };
 

@@ -21,8 +21,9 @@ static const char SILENT_WORDS[] = "/s\0/silent\0/verysilent\0/quiet\0/q\0";
 static const char LIST_GAPS[] = ", \t";  // what /FILES= holds between its names
 // The exit code of each InstallOutcome: stopping short happens here only without memory.
 static const unsigned char exitCodes[] = { SILENT_INSTALLED, SILENT_INCOMPLETE, SILENT_INCOMPLETE,
-                                           SILENT_NO_USER,   SILENT_NO_USER,    SILENT_DAMAGED,
-                                           SILENT_NO_USER,   SILENT_WRONG_SWITCH };
+                                           SILENT_NO_USER,   SILENT_NO_USER,    SILENT_NO_USER,
+                                           SILENT_DAMAGED,   SILENT_WRONG_SWITCH };
+static_assert(sizeof exitCodes == INSTALL_NOT_IN_SETUP + 1, "an exit code for each outcome");
 
 static SilentSwitches g_switches;
 static HostFile g_logFile;  // the log's temporary file, while the run writes one
@@ -255,11 +256,7 @@ static void MakeFolder(char *folder)
 // Moved there at the end, the log would fail only after the install.
 static int IsLogTarget(const char *path)
 {
-    const char *name = path;
-    for (const char *p = path; *p; ++p)
-        if (HostIsPathSeparator(*p))
-            name = p + 1;
-    if (!IsPlainFileName(name) || HostIsFolder(path))
+    if (!IsPlainFileName(FinalComponent(path)) || HostIsFolder(path))
         return 0;
     HostFile existing = HostOpenRead(path);
     HostFile own = existing ? HostOpenOwnFile() : NULL;
