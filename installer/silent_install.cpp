@@ -74,6 +74,7 @@ static char *NextWord(const char *tail, int *pos, char **out)
     return word;
 }
 
+// 1 when `word` asks for a silent run.
 static int IsSilentWord(const char *word)
 {
     for (const char *silent = SILENT_WORDS; *silent; silent += strlen(silent) + 1)
@@ -119,9 +120,11 @@ int ReadSilentSwitches(const char *tail, char *words, SilentSwitches *switches)
             switches->silent = 1;
         } else if (kind >= 0) {
             char *value = word + length;
-            fault = value[strspn(value, kind == SWITCH_FILES ? LIST_GAPS : "")] == '\0' ? "Switch without a value: "
-                    : switches->values[kind]                                           ? "Switch given twice: "
-                                                                                       : NULL;
+            // A /FILES= of commas and blanks alone names no file either.
+            size_t gaps = strspn(value, kind == SWITCH_FILES ? LIST_GAPS : "");
+            fault = value[gaps] == '\0'       ? "Switch without a value: "
+                    : switches->values[kind] ? "Switch given twice: "
+                                             : NULL;
             if (!fault)
                 switches->values[kind] = value;
         }
