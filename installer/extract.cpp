@@ -37,8 +37,7 @@ static int InstallFile(const SetupPayload *payload, long long offset, const Setu
     }
     LogOutcome("Could not install file: ", header->name, "");
     if (options & EXTRACT_SAY_WHY && installed <= INSTALL_FILE_CUT_SHORT)
-        LogMessage(installed == INSTALL_FILE_CUT_SHORT ? "The file's record is cut short."
-                                                       : "The file's record fails its checksum.");
+        LogMessage(installed == INSTALL_FILE_CUT_SHORT ? "Its record is cut short." : "Its record fails its checksum.");
     return -1;
 }
 

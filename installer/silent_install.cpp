@@ -230,7 +230,7 @@ static int PickNamedUser(const UserNames *users)
     }
     if (matches == 1)
         return picked;
-    LogOutcome("/USER=", wanted ? wanted : "", " names none of the Palm Desktop users:");
+    LogOutcome("/USER=", wanted ? wanted : "", " names none of these users:");
     for (int i = 0; i < count; ++i)
         if (users->name(i, name, sizeof name) == 0)
             LogOutcome("  ", name, "");

@@ -16,7 +16,7 @@ SETUP = [("licence", "Licence text\n"), ("file", HELLO), ("information", INFORMA
          ("file", TODO)]
 INSTALLED_LOG = ("hello-v1.prc (installed)\r\nRead me first.\r\nSecond line.\r\n"
                  "ToDoDB.pdb (installed)\r\n")
-TWO_USERS_LISTED = ("names none of the Palm Desktop users:\r\n  Ann Lee\r\n  Bob\r\n"
+TWO_USERS_LISTED = ("names none of these users:\r\n  Ann Lee\r\n  Bob\r\n"
                     "No Palm Desktop user was chosen.\r\n")
 # How long a run may take to end by itself.
 SILENT_TIMEOUT = 60
@@ -92,7 +92,7 @@ def test_silent_exit_codes_and_their_log_lines():
         ("a user named in case alone, /S last", two_users, ["/USER=ann LEE", "/S"], None, 0,
          INSTALLED_LOG, fixtures(HELLO, TODO)),
         ("a damaged file", one_user, ["/S"], HELLO, 1,
-         "Could not install file: hello-v1.prc\r\nThe file's record fails its checksum.\r\n"
+         "Could not install file: hello-v1.prc\r\nIts record fails its checksum.\r\n"
          "Read me first.\r\nSecond line.\r\nToDoDB.pdb (installed)\r\n", fixtures(TODO)),
         ("a wrong switch", one_user, ["/S", "/X=1"], None, 2, "Unknown switch: /X=1\r\n", {}),
         ("a switch without its value", one_user, ["/S", "/FILES="], None, 2,
@@ -225,7 +225,7 @@ def test_silent_log_says_why_a_record_cut_short_was_not_installed():
     log = os.path.join(folder, "log.txt")
     check_equal(run_watched(path, ["/S", "/LOG=" + win_path(log)]), 1, "exit code")
     check_equal(read_bytes(log).decode("cp1252"), "hello-v1.prc (installed)\r\n"
-                "Could not install file: ToDoDB.pdb\r\nThe file's record is cut short.\r\n", "log")
+                "Could not install file: ToDoDB.pdb\r\nIts record is cut short.\r\n", "log")
     check_equal(installed(ann), fixtures(HELLO), "Ann's install folder")
 
 

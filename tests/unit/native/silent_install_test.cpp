@@ -83,29 +83,29 @@ TEST_F(SilentFixture, EndsWithTheExitCodeOfItsOutcome)
         { "the only user needs no name", [] { g_fakePalmDesktop.users.resize(1); }, kSetup, "/FILES=one.prc", 0,
           "one.prc (installed)\r\nRead me\r\nnow\r\n", "ONE" },
         { "a file cut short", [] {}, Written(REC_FILE, "one.prc", "ONE") + cut, "\"/USER=Ann Lee\"", 1,
-          "one.prc (installed)\r\nCould not install file: cut.pdb\r\nThe file's record is cut short.\r\n", "ONE" },
+          "one.prc (installed)\r\nCould not install file: cut.pdb\r\nIts record is cut short.\r\n", "ONE" },
         { "a file whose checksum fails", [] {}, badFile + Written(REC_FILE, "one.prc", "ONE"), "\"/USER=Ann Lee\"", 1,
-          "Could not install file: bad.prc\r\nThe file's record fails its checksum.\r\none.prc (installed)\r\n", "ONE" },
+          "Could not install file: bad.prc\r\nIts record fails its checksum.\r\none.prc (installed)\r\n", "ONE" },
         { "a name the installer would not write", [] {}, Written(REC_FILE, "CON.prc", "C"), "/USER=Bob", 1,
           "Could not install file: CON.prc\r\n", "<none>" },
         { "a wrong switch", [] {}, kSetup, "/USER=Bob /X", 2, "Unknown switch: /X\r\n", "<none>" },
         { "a switch given twice", [] {}, kSetup, "/USER=Bob /user=Ann", 2, "Switch given twice: /user=Ann\r\n", "<none>" },
-        { "several users, none named", [] {}, kSetup, "", 3, "/USER= names none of the Palm Desktop users:\r\n"
+        { "several users, none named", [] {}, kSetup, "", 3, "/USER= names none of these users:\r\n"
           "  Ann Lee\r\n  Bob\r\nNo Palm Desktop user was chosen.\r\n", "<none>" },
-        { "no user of that name", [] {}, kSetup, "/USER=Cy", 3, "/USER=Cy names none of the Palm Desktop users:\r\n"
+        { "no user of that name", [] {}, kSetup, "/USER=Cy", 3, "/USER=Cy names none of these users:\r\n"
           "  Ann Lee\r\n  Bob\r\nNo Palm Desktop user was chosen.\r\n", "<none>" },
         { "the only user, another named", [] { g_fakePalmDesktop.users.resize(1); }, kSetup, "/USER=Bob", 3,
-          "/USER=Bob names none of the Palm Desktop users:\r\n  Ann Lee\r\nNo Palm Desktop user was chosen.\r\n", "<none>" },
+          "/USER=Bob names none of these users:\r\n  Ann Lee\r\nNo Palm Desktop user was chosen.\r\n", "<none>" },
         { "a name that differs in case alone", [] {}, kSetup, "\"/USER=ann LEE\" /FILES=one.prc", 0,
           "one.prc (installed)\r\nRead me\r\nnow\r\n", "ONE" },
         { "the exact spelling before one in another case", [&] { g_fakePalmDesktop.users.push_back({ "ann lee", folder.File("other") }); },
           kSetup, "\"/USER=ann lee\" /FILES=one.prc", 0, "one.prc (installed)\r\nRead me\r\nnow\r\n", "<none>" },
         { "two that differ in case alone", [&] { g_fakePalmDesktop.users.push_back({ "ANN LEE", folder.File("other") }); },
-          kSetup, "\"/USER=ann lee\"", 3, "/USER=ann lee names none of the Palm Desktop users:\r\n"
+          kSetup, "\"/USER=ann lee\"", 3, "/USER=ann lee names none of these users:\r\n"
           "  Ann Lee\r\n  Bob\r\n  ANN LEE\r\nNo Palm Desktop user was chosen.\r\n", "<none>" },
         { "users listed as the report masks names, the unreadable passed over",
           [&] { g_fakePalmDesktop.users = { { "Ann\x1b[2J", folder.File("ann") }, { "Bob", "", true }, { "Cy\x7f", folder.File("cy") } }; },
-          kSetup, "/USER=Ann", 3, "/USER=Ann names none of the Palm Desktop users:\r\n"
+          kSetup, "/USER=Ann", 3, "/USER=Ann names none of these users:\r\n"
           "  Ann?[2J\r\n  Cy?\r\nNo Palm Desktop user was chosen.\r\n", "<none>" },
         { "no users", [] { g_fakePalmDesktop.users.clear(); }, kSetup, "", 3, "No Palm Desktop user was chosen.\r\n", "<none>" },
         { "no user's name can be read", [] { for (auto &user : g_fakePalmDesktop.users) user.nameFails = true; }, kSetup,
