@@ -255,16 +255,26 @@ def test_silent_users_whose_names_cannot_be_read():
 
 def repoint_devices():
     """Points the prefix's links of the serial and parallel ports at a file of the test's
-    own, so that a program that opened COM1 could not reach a real port. Returns that file."""
+    own, so that a program that opened COM1 could not reach a real port. Returns that file
+    and {link: its old target, None when there was none}, for restore_devices."""
     stand_in = os.path.join(session.temp_dir("devices"), "port")
     write_bytes(stand_in, b"")
     devices = os.path.join(session.prefix, "dosdevices")
+    old = {}
     for port in ["com%d" % n for n in range(1, 10)] + ["lpt%d" % n for n in range(1, 10)]:
         link = os.path.join(devices, port)
+        old[link] = os.readlink(link) if os.path.islink(link) else None
         if os.path.lexists(link):
             os.remove(link)
         os.symlink(stand_in, link)
-    return stand_in
+    return stand_in, old
+
+
+def restore_devices(old):
+    for link, target in old.items():
+        os.remove(link)
+        if target is not None:
+            os.symlink(target, link)
 
 
 def tree(folder):
@@ -280,7 +290,7 @@ def tree(folder):
 
 def test_silent_log_that_could_not_take_its_place_is_refused_before_installing():
     _, (ann,) = install_palm_desktop(["Ann Lee"])
-    port = repoint_devices()
+    port, old_links = repoint_devices()
     folder = session.temp_dir("targets")
     path = write_setup(os.path.join(folder, "setup.exe"), setup_records(SETUP))
     os.makedirs(os.path.join(folder, "logs"))
@@ -304,7 +314,10 @@ def test_silent_log_that_could_not_take_its_place_is_refused_before_installing()
         check_equal(read_bytes(path), setup_bytes, "the setup")
         check_equal(read_bytes(port), b"", "the stand-in port")
         check_equal(installed(ann), {}, "Ann's install folder")
-    run_cases(cases, run_case)
+    try:
+        run_cases(cases, run_case)
+    finally:
+        restore_devices(old_links)
 
 
 def test_silent_log_lost_after_the_install_is_told_by_exit_code_5():
