@@ -25,15 +25,19 @@ void LogOutcome(const char *prefix, const char *name, const char *suffix)
     LogMessage(line);
 }
 
-// Installs one picked file record and logs its outcome. 0 when installed, else -1.
+// Installs one picked file record and logs its outcome, with why when `options` ask it and
+// the record is damaged. 0 when installed, else -1.
 static int InstallFile(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                       const char *installFolder, const CopyWatch *watch)
+                       const char *installFolder, const CopyWatch *watch, int options)
 {
-    if (InstallFileRecord(payload, offset, header, installFolder, header->name, watch) == 0) {
+    int installed = InstallFileRecord(payload, offset, header, installFolder, header->name, watch);
+    if (installed == 0) {
         LogOutcome("", header->name, " (installed)");
         return 0;
     }
     LogOutcome("Could not install file: ", header->name, "");
+    if (options & EXTRACT_SAY_WHY && installed <= INSTALL_FILE_CUT_SHORT)
+        LogMessage(installed == INSTALL_FILE_CUT_SHORT ? "Its record is cut short." : "Its record fails its checksum.");
     return -1;
 }
 
@@ -72,6 +76,7 @@ struct Extraction {
     const FileList *files;
     int count;
     ShowTextCall showText;
+    int options;          // ExtractOptions
     CopyProgress *copy;   // the window's pacing
     CopyWatch watch;      // tells `copy` of each block written
     int ordinal;          // of the next REC_FILE record, which pairs it with its list entry
@@ -97,7 +102,7 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
             extraction->copy->name = header->name;
             NoteCopied(extraction->copy, 0);
             extraction->result |= InstallFile(extraction->payload, offset, header, extraction->installFolder,
-                                              &extraction->watch);
+                                              &extraction->watch, extraction->options);
         }
     }
     return 0;
@@ -105,9 +110,10 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
 
 // The walk itself, with the window's pacing in `copy`; ExtractPayload's result.
 static int ExtractRecords(const SetupPayload *payload, const char *installFolder, const FileList *files,
-                          int count, ShowTextCall showText, CopyProgress *copy)
+                          int count, ShowTextCall showText, int options, CopyProgress *copy)
 {
-    Extraction extraction = { payload, installFolder, files, count, showText, copy, { NoteCopied, copy }, 0, 0 };
+    Extraction extraction = { payload, installFolder, files, count, showText, options, copy,
+                              { NoteCopied, copy }, 0, 0 };
     long long walkEnd;
     if (VisitPayload(payload, ExtractRecord, &extraction, &walkEnd) == WALK_STOPPED)
         return -1;
@@ -121,7 +127,7 @@ static int ExtractRecords(const SetupPayload *payload, const char *installFolder
 }
 
 int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
-                   ShowTextCall showText, int progress)
+                   ShowTextCall showText, int options)
 {
     SetupPayload payload;
     if (OpenPayload(setup, &payload) != 0) {
@@ -129,8 +135,8 @@ int ExtractPayload(HostFile setup, const char *installFolder, const FileList *fi
         return -1;
     }
     CopyProgress copy;
-    StartCopyProgress(&copy, progress == EXTRACT_SHOW_PROGRESS, PickedBytes(files, count), HostTicks());
-    int result = ExtractRecords(&payload, installFolder, files, count, showText, &copy);
+    StartCopyProgress(&copy, (options & EXTRACT_SHOW_PROGRESS) != 0, PickedBytes(files, count), HostTicks());
+    int result = ExtractRecords(&payload, installFolder, files, count, showText, options, &copy);
     EndCopyProgress(&copy);
     return result;
 }

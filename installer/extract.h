@@ -13,9 +13,11 @@ typedef int (*ShowTextCall)(const char *text, int mode);
 // Logs `prefix` + name + `suffix` as one entry of the message log, cut to 299 characters.
 void LogOutcome(const char *prefix, const char *name, const char *suffix);
 
-// Whether an extraction may show its window while a long copy runs (ui/dialogs.h's
-// ShowCopyProgress); a run that must show no window passes EXTRACT_NO_PROGRESS.
-enum ExtractProgress { EXTRACT_NO_PROGRESS = 0, EXTRACT_SHOW_PROGRESS = 1 };
+// How an extraction reports, as bits: whether it may show its window while a long copy runs
+// (ui/dialogs.h's ShowCopyProgress; a run that must show no window leaves the bit out), and
+// whether a file that is not installed because its record is damaged gets a second line
+// saying why (a log file has it; the report dialog keeps one line a file).
+enum ExtractOptions { EXTRACT_NO_PROGRESS = 0, EXTRACT_SHOW_PROGRESS = 1, EXTRACT_SAY_WHY = 2 };
 
 // Walks the payload of the open setup; `installFolder` ends with a separator. Information
 // texts go to showText. The outcome of each file goes to the message log ("Error in setup
@@ -23,6 +25,6 @@ enum ExtractProgress { EXTRACT_NO_PROGRESS = 0, EXTRACT_SHOW_PROGRESS = 1 };
 // not, the setup could not be read, or the user stopped the walk. The window, if it
 // showed, is closed again before the call returns.
 int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
-                   ShowTextCall showText, int progress);
+                   ShowTextCall showText, int options);
 
 #endif

@@ -11,15 +11,18 @@
 enum { TARGET_PATH_SIZE = 256 };
 
 // Copies the record's data into `temp` and checks it. 0 when every byte arrived as
-// recorded; -1 when the record is damaged (cut short, or its CRC-32 does not hold) or a read
-// failed; -2 when a write failed.
+// recorded; -1 when the length is negative or a read failed; -2 when a write failed;
+// INSTALL_FILE_CUT_SHORT or INSTALL_FILE_MISMATCH when the record is damaged.
 static int WriteCheckedData(const SetupPayload *payload, long long offset,
                             const SetupRecordHeader *header, HostFile temp, const CopyWatch *watch)
 {
     long long dataStart = offset + RECORD_HEADER_SIZE;
+    if (header->length < 0)
+        return -1;
     // Data running into a certificate table, or past the end, is not the file's.
-    if (header->length < 0 || dataStart + header->length > payload->end ||
-        HostSeek(payload->file, dataStart) != 0)
+    if (dataStart + header->length > payload->end)
+        return INSTALL_FILE_CUT_SHORT;
+    if (HostSeek(payload->file, dataStart) != 0)
         return -1;
     uint32_t crc;
     int checked = StartRecordChecksum(header, &crc);
@@ -27,7 +30,7 @@ static int WriteCheckedData(const SetupPayload *payload, long long offset,
     if (copied != 0)
         return copied;
     if (checked && crc != header->checksum)
-        return -1;
+        return INSTALL_FILE_MISMATCH;
     return HostFileLength(temp) == header->length ? 0 : -2;
 }
 

@@ -12,8 +12,11 @@
 // beside the target first; only when their length and, if the record carries one, its
 // CRC-32 are right does that file replace the target. 0 when installed; when not, a file
 // that was already there keeps its bytes, and the result is -1 when the name is refused or
-// the record is damaged, -2 when the file could not be written (HostLastError says why).
-// `watch`, when not null, is told of each block written.
+// the data could not be read, -2 when the file could not be written (HostLastError says
+// why), and for a damaged record INSTALL_FILE_CUT_SHORT (its data runs past the payload's
+// end) or INSTALL_FILE_MISMATCH (its CRC-32 does not hold). `watch`, when not null, is told
+// of each block written.
+enum { INSTALL_FILE_CUT_SHORT = -3, INSTALL_FILE_MISMATCH = -4 };
 int InstallFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
                       const char *folder, const char *name, const CopyWatch *watch);
 

@@ -19,33 +19,45 @@ static int FindUserFolder(const PalmUserSource *source, int index, char *directo
     return HostIsAbsolutePath(directory) ? 0 : -1;
 }
 
+// The users a choice offers, taken once per choice: the source, and the library's index of
+// each row of the list.
+static const PalmUserSource *g_userSource;
+static int g_offeredIndex[PALM_USERS_LIMIT];
+static int g_usersOffered;
+
 int CountPalmUsers(const PalmUserSource *source)
 {
     int reported = source->count();
+    int asked = reported < PALM_USERS_LIMIT ? reported : PALM_USERS_LIMIT;
     int users = 0;
     char name[PALM_USER_NAME_SIZE];
-    while (users < reported && users < PALM_USERS_LIMIT && source->name(users, name, sizeof name) != -1)
-        ++users;
-    return users;
+    for (int index = 0; index < asked; ++index)
+        if (source->name(index, name, sizeof name) == 0)
+            g_offeredIndex[users++] = index;
+    return users == 0 && asked > 0 ? -1 : users;
 }
-
-// How many users the open users dialog lists: CountPalmUsers' answer, taken once per choice.
-static int g_usersOffered;
 
 static int UsersOffered(void)
 {
     return g_usersOffered;
 }
 
+static int OfferedName(int row, char *name, int nameSize)
+{
+    return g_userSource->name(g_offeredIndex[row], name, nameSize);
+}
+
 int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize)
 {
+    g_userSource = source;
     g_usersOffered = CountPalmUsers(source);
     if (g_usersOffered <= 0)
+        return g_usersOffered < 0 ? -3 : -1;
+    const UserNames names = { UsersOffered, OfferedName };
+    int row = pick(&names);
+    if (row < 0 || row >= g_usersOffered)
         return -1;
-    const UserNames names = { UsersOffered, source->name };
-    int index = pick(&names);
-    if (index < 0)
-        return -1;
+    int index = g_offeredIndex[row];
     if (FindUserFolder(source, index, directory, dirSize) != 0) {
         memset(directory, 0, dirSize);
         return -2;

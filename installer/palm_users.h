@@ -24,18 +24,22 @@ struct PalmUserSource {
 // unusable (missing, empty, not a string, too long).
 int LocatePalmDesktop(PalmUserSource *source);
 
-// The number of users to offer: the library's count, but no more than PALM_USERS_LIMIT and
-// none from the first index for which the name call reports a failure. A name that only does
-// not fit still counts: the user is there.
+// The users to offer: of the first PALM_USERS_LIMIT indices below the library's count, those
+// whose name the library gives whole; a user whose name it cannot give (the call fails, or
+// the name does not fit) is passed over, and the others keep the library's order. The
+// number offered; 0 when the library reports no users; -1 when it reports some but gives
+// none of their names.
 int CountPalmUsers(const PalmUserSource *source);
 
 // Picks one of `users`: the index, or -1 for none. RunUsersDialog asks the user.
 typedef int (*PickUserCall)(const UserNames *users);
 
-// Lets `pick` choose one of the source's users and fills `directory` (dirSize bytes)
-// with that user's folder. The index; -1 when there are no users or none was picked;
-// -2, with `directory` empty, when the chosen user has no usable folder: a call for that
-// user failed, or the folder is empty or not an absolute path.
+// Lets `pick` choose one of the users CountPalmUsers offers (its row i is the i-th of them)
+// and fills `directory` (dirSize bytes) with that user's folder. The library's index of
+// the user; -1 when there are no users or none was picked; -2, with `directory` empty,
+// when the chosen user has no usable folder: a call for that user failed, or the folder is
+// empty or not an absolute path; -3 when the library reports users but no name of theirs
+// can be read.
 int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize);
 
 #endif

@@ -17,6 +17,7 @@
 
 static const char INSTALL_SUBFOLDER[] = "\\install\\";
 static const char PALM_DESKTOP_NOT_FOUND[] = "Could not find Palm Desktop.";
+static const char NO_USER_NAMES[] = "No Palm Desktop user's name could be read.";
 static_assert((int)TEMP_FOLDER_LIMIT < (int)PALM_DIRECTORY_SIZE, "the install folder fits the user's directory buffer");
 
 int ShowLicence(ShowTextCall showText, HostFile setup, long long offset)
@@ -49,7 +50,7 @@ static int AppendInstallFolder(char *directory)
 static int Extract(const InstallerAnswers *answers, HostFile setup, const FileList *files, int count,
                    const char *folder)
 {
-    return ExtractPayload(setup, folder, files, count, answers->showText, answers->progress) == 0
+    return ExtractPayload(setup, folder, files, count, answers->showText, answers->extractOptions) == 0
                ? INSTALL_DONE
                : INSTALL_INCOMPLETE;
 }
@@ -60,6 +61,10 @@ static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSou
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
     int chosen = ChoosePalmUser(users, answers->chooseUser, directory, sizeof directory);
+    if (chosen == -3) {
+        LogMessage(NO_USER_NAMES);
+        return INSTALL_NO_USER_NAMES;
+    }
     if (chosen == -1) {
         LogMessage("No Palm Desktop user was chosen.");
         return INSTALL_NO_USER;
@@ -89,7 +94,7 @@ static int InstallFromList(const InstallerAnswers *answers, FileList *files, Hos
     }
     int chosen = answers->chooseFiles(files, count);
     if (chosen != 0)
-        return chosen < 0 ? INSTALL_DAMAGED : INSTALL_STOPPED;
+        return chosen < 0 ? INSTALL_NOT_IN_SETUP : INSTALL_STOPPED;
     int outcome;
     PalmUserSource users;
     // A folder of the caller's own needs no Palm Desktop: the registry is not asked.
@@ -140,8 +145,11 @@ int RunInstaller(void)
     int outcome = InstallSetup(&dialogs);
     if (outcome == INSTALL_NO_PALM_DESKTOP)
         ShowMessageBox(NULL, PALM_DESKTOP_NOT_FOUND, 0);
+    // Without it, a library whose every name call fails would end the run without a word.
+    if (outcome == INSTALL_NO_USER_NAMES)
+        ShowMessageBox(NULL, NO_USER_NAMES, 0);
     // The report closes every run that reached the extraction.
     if (outcome <= INSTALL_INCOMPLETE)
         ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
-    return outcome <= INSTALL_INCOMPLETE || outcome == INSTALL_NO_USER;
+    return outcome <= INSTALL_INCOMPLETE || outcome == INSTALL_NO_USER || outcome == INSTALL_NO_USER_NAMES;
 }

@@ -13,16 +13,16 @@ struct InstallerAnswers {
     // Shows the licence and the information texts (ShowMessageDialog's part).
     ShowTextCall showText;
     // Marks the files to install as ChooseFiles does: 0 picked, 1 cancelled; -2 when a file
-    // asked for is not in the setup.
+    // asked for is not in the setup (logged).
     int (*chooseFiles)(FileList *files, int count);
     // Picks a Palm Desktop user as RunUsersDialog does: the index, or -1 for none.
     PickUserCall chooseUser;
     // The folder to write the files into in place of a Palm Desktop user's, ending with a
     // separator; null to find Palm Desktop and ask for a user.
     const char *folder;
-    // EXTRACT_SHOW_PROGRESS when a long copy may show its window; a run that shows no window
-    // gives EXTRACT_NO_PROGRESS.
-    int progress;
+    // ExtractPayload's options: EXTRACT_SHOW_PROGRESS when a long copy may show its window
+    // (a run that shows no window leaves it out), EXTRACT_SAY_WHY for why a file was not.
+    int extractOptions;
 };
 
 // Where the steps ended. Only the first two reached the user's folder, and only they end an
@@ -33,7 +33,9 @@ enum InstallOutcome {
     INSTALL_STOPPED = 2,          // licence declined, choice cancelled, or no memory
     INSTALL_NO_PALM_DESKTOP = 3,  // Palm Desktop or its library not found
     INSTALL_NO_USER = 4,          // no users, or none chosen
-    INSTALL_DAMAGED = 5           // the licence cannot be read, or a file asked for is missing
+    INSTALL_NO_USER_NAMES = 5,    // Palm Desktop has users, but none of their names can be read
+    INSTALL_DAMAGED = 6,          // the licence cannot be read
+    INSTALL_NOT_IN_SETUP = 7      // a file asked for is not in the setup
 };
 
 // Runs the steps with the setup that is the running program; their lines go to the log.
@@ -41,7 +43,8 @@ enum InstallOutcome {
 int InstallSetup(const InstallerAnswers *answers);
 
 // The interactive run. Returns the exit code: 0 when it ends before Palm Desktop's library
-// is loaded, 1 after.
+// is loaded, 1 after. When Palm Desktop is not found, or no user's name can be read, a
+// message box says so.
 int RunInstaller(void);
 
 // Shows the licence record at `offset` through showText. 1 when agreed, 0 when declined,

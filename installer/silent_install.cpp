@@ -10,37 +10,45 @@
 #include "installer/palm_users.h"
 #include "installer/run_installer.h"
 #include "payload/file_replace.h"
+#include "payload/plain_file_name.h"
 #include "text/message_log.h"
 #include "text/shown_text.h"
 
 static const char *const switchNames[SWITCH_COUNT] = { "/user=", "/files=", "/d=", "/log=" };
+// The words that ask for a silent run, as scripts written for other installers spell it, one
+// after another; an empty one ends them.
+static const char SILENT_WORDS[] = "/s\0/silent\0/verysilent\0/quiet\0/q\0";
+static const char LIST_GAPS[] = ", \t";  // what /FILES= holds between its names
 // The exit code of each InstallOutcome: stopping short happens here only without memory.
 static const unsigned char exitCodes[] = { SILENT_INSTALLED, SILENT_INCOMPLETE, SILENT_INCOMPLETE,
-                                           SILENT_NO_USER, SILENT_NO_USER, SILENT_DAMAGED };
+                                           SILENT_NO_USER,   SILENT_NO_USER,    SILENT_NO_USER,
+                                           SILENT_DAMAGED,   SILENT_WRONG_SWITCH };
+static_assert(sizeof exitCodes == INSTALL_NOT_IN_SETUP + 1, "an exit code for each outcome");
 
 static SilentSwitches g_switches;
 static HostFile g_logFile;  // the log's temporary file, while the run writes one
 static int g_logIncomplete;
-
-int IsSilentCommand(const char *tail)
-{
-    // A tail starts with a byte above 32 (CommandLineTail), and a word ends at one of 32 or less.
-    return tail[0] == '/' && (tail[1] | 0x20) == 's' && (unsigned char)tail[2] <= ' ';
-}
 
 static char UpperAscii(char c)
 {
     return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
 }
 
-// 1 when a and b are one file name, ASCII letters in any case, as Windows compares them.
-static int SameFileName(const char *a, const char *b)
+// The length of `name` when `word` starts with it, ASCII letters in any case and every
+// other byte as it is (no other byte stands for '/' or '='); else 0.
+static int PrefixLength(const char *word, const char *name)
 {
-    while (UpperAscii(*a) == UpperAscii(*b) && *a) {
-        ++a;
-        ++b;
-    }
-    return UpperAscii(*a) == UpperAscii(*b);
+    int i = 0;
+    while (name[i] && UpperAscii(word[i]) == UpperAscii(name[i]))
+        ++i;
+    return name[i] ? 0 : i;
+}
+
+// 1 when a and b are one name, ASCII letters in any case, as Windows compares file names.
+static int SameInAnyCase(const char *a, const char *b)
+{
+    int length = PrefixLength(a, b);
+    return (length || !*b) && a[length] == '\0';
 }
 
 // Copies the next word of tail at *pos into *out, unquoted, NUL and one spare byte after
@@ -66,46 +74,86 @@ static char *NextWord(const char *tail, int *pos, char **out)
     return word;
 }
 
-// The length of `name` (lower case: letters, '/' and '=') when word starts with it in any
-// case, else 0. Setting bit 5 turns only an upper-case letter into that name's byte.
-static int SwitchLength(const char *word, const char *name)
+// 1 when `word` asks for a silent run.
+static int IsSilentWord(const char *word)
 {
-    int i = 0;
-    while (name[i] && (word[i] | 0x20) == name[i])
-        ++i;
-    return name[i] ? 0 : i;
+    for (const char *silent = SILENT_WORDS; *silent; silent += strlen(silent) + 1)
+        if (SameInAnyCase(word, silent))
+            return 1;
+    return 0;
+}
+
+// A folder of /D= is spelt for Windows, where both end a folder's name.
+static int IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Keeps the first fault of the command line.
+static void NoteFault(SilentSwitches *switches, const char *fault, const char *word)
+{
+    if (!switches->fault) {
+        switches->fault = fault;
+        switches->faultWord = word;
+    }
+}
+
+// 1 when the folder of /D= leaves no room for the temporaries every file is written through.
+static int IsFolderTooLong(const char *folder)
+{
+    size_t length = strlen(folder);
+    return length + !IsSeparator(folder[length - 1]) > TEMP_FOLDER_LIMIT;
 }
 
 int ReadSilentSwitches(const char *tail, char *words, SilentSwitches *switches)
 {
     memset(switches, 0, sizeof *switches);
     int pos = 0;
-    NextWord(tail, &pos, &words);  // "/S"
     for (char *word; (word = NextWord(tail, &pos, &words)) != NULL;) {
         int kind = SWITCH_COUNT;
         int length = 0;
-        while (--kind >= 0 && (length = SwitchLength(word, switchNames[kind])) == 0) {
+        while (--kind >= 0 && (length = PrefixLength(word, switchNames[kind])) == 0) {
         }
         const char *fault = "Unknown switch: ";
-        if (kind >= 0) {
+        if (IsSilentWord(word)) {
+            fault = NULL;
+            switches->silent = 1;
+        } else if (kind >= 0) {
             char *value = word + length;
-            fault = *value == '\0'           ? "Switch without a value: "
+            // A /FILES= of commas and blanks alone names no file either.
+            size_t gaps = strspn(value, kind == SWITCH_FILES ? LIST_GAPS : "");
+            fault = value[gaps] == '\0'       ? "Switch without a value: "
                     : switches->values[kind] ? "Switch given twice: "
                                              : NULL;
             if (!fault)
                 switches->values[kind] = value;
         }
-        if (fault && !switches->fault) {
-            switches->fault = fault;
-            switches->faultWord = word;
-        }
+        if (fault)
+            NoteFault(switches, fault, word);
     }
+    const char *folder = switches->values[SWITCH_FOLDER];
     // A folder of the caller's own has no Palm Desktop user.
-    if (!switches->fault && switches->values[SWITCH_USER] && switches->values[SWITCH_FOLDER]) {
-        switches->fault = "Switch not allowed with /D=: ";
-        switches->faultWord = "/USER=";
-    }
+    if (folder && switches->values[SWITCH_USER])
+        NoteFault(switches, "Switch not allowed with /D=: ", "/USER=");
+    // The value follows the three bytes of "/D=".
+    if (folder && IsFolderTooLong(folder))
+        NoteFault(switches, "Folder name too long: ", folder - 3);
     return switches->fault ? -1 : 0;
+}
+
+// The next name of a /FILES= list at *list, without the blanks around it, NUL-terminated in
+// place, and *list moved past it; empty elements are passed over. Null when none is left.
+static char *NextListedName(char **list)
+{
+    char *name = *list + strspn(*list, LIST_GAPS);
+    char *end = name;
+    char *p = name;
+    for (; *p && *p != ','; ++p)
+        if ((unsigned char)*p > ' ')
+            end = p + 1;
+    *list = p + (*p != '\0');
+    *end = '\0';
+    return end != name ? name : NULL;
 }
 
 // Writes text and a line end to the log file, if one is being written; control characters
@@ -141,41 +189,51 @@ static int AnswerText(const char *text, int mode)
     return 0;
 }
 
-// Picks the files /FILES= names, each in any case, or every file without it.
+// Picks the files /FILES= names, each in any case, or every file without it. -2, with each
+// name the setup lacks logged, when it lacks one.
 static int PickNamedFiles(FileList *files, int count)
 {
-    char *name = g_switches.values[SWITCH_FILES];
+    char *list = g_switches.values[SWITCH_FILES];
     for (int i = 0; i < count; ++i)
-        files->entries[i].selected = name == NULL;
-    while (name) {
-        size_t length = strcspn(name, ",");
-        char *next = name[length] ? name + length + 1 : NULL;
-        name[length] = '\0';
+        files->entries[i].selected = list == NULL;
+    int result = 0;
+    for (char *name; list && (name = NextListedName(&list)) != NULL;) {
         int found = 0;
         for (int i = 0; i < count; ++i)
-            if (SameFileName(files->entries[i].name, name))
+            if (SameInAnyCase(files->entries[i].name, name))
                 files->entries[i].selected = found = 1;
         if (!found) {
             LogOutcome("Not in this setup: ", name, "");
-            return -2;
+            result = -2;
         }
-        name = next;
     }
-    return 0;
+    return result;
 }
 
-// The user /USER= names, exactly as Palm Desktop spells it; without it, the only user.
+// The user /USER= names: the one spelt exactly so, else the only one whose name differs in
+// case alone; without it, the only user. When none is picked, logs what was asked and, one a
+// line, the users there are, so that the script's author can name one.
 static int PickNamedUser(const UserNames *users)
 {
     const char *wanted = g_switches.values[SWITCH_USER];
     int count = users->count();
-    if (!wanted)
-        return count == 1 ? 0 : -1;
-    for (int i = 0; i < count; ++i) {
-        char name[PALM_USER_NAME_SIZE];
-        if (users->name(i, name, sizeof name) == 0 && strcmp(name, wanted) == 0)
-            return i;
+    int picked = 0;
+    int matches = wanted ? 0 : count;
+    char name[PALM_USER_NAME_SIZE];
+    for (int i = 0; wanted && i < count; ++i) {
+        if (users->name(i, name, sizeof name) == 0 && SameInAnyCase(name, wanted)) {
+            if (strcmp(name, wanted) == 0)
+                return i;
+            picked = i;
+            ++matches;
+        }
     }
+    if (matches == 1)
+        return picked;
+    LogOutcome("/USER=", wanted ? wanted : "", " names none of these users:");
+    for (int i = 0; i < count; ++i)
+        if (users->name(i, name, sizeof name) == 0)
+            LogOutcome("  ", name, "");
     return -1;
 }
 
@@ -184,10 +242,10 @@ static int PickNamedUser(const UserNames *users)
 static void MakeFolder(char *folder)
 {
     size_t length = strlen(folder);
-    if (folder[length - 1] != '\\' && folder[length - 1] != '/')
+    if (!IsSeparator(folder[length - 1]))
         folder[length] = '\\';
     for (char *p = folder + 1; *p; ++p) {
-        if (*p == '\\' || *p == '/') {
+        if (IsSeparator(*p)) {
             char separator = *p;
             *p = '\0';
             HostMakeFolder(folder);
@@ -196,39 +254,63 @@ static void MakeFolder(char *folder)
     }
 }
 
+// 1 when the log can take the place of what `path` names: a plain file name (not a
+// folder's closing separator, not a device), not an existing folder, not the running setup.
+// Moved there at the end, the log would fail only after the install.
+static int IsLogTarget(const char *path)
+{
+    if (!IsPlainFileName(FinalComponent(path)) || HostIsFolder(path))
+        return 0;
+    HostFile existing = HostOpenRead(path);
+    HostFile own = existing ? HostOpenOwnFile() : NULL;
+    int isOwn = own && HostSameOpenFile(existing, own);
+    if (own)
+        HostClose(own);
+    if (existing)
+        HostClose(existing);
+    return !isOwn;
+}
+
 // Runs the steps once the switches are read; the exit code.
-static int InstallWithSwitches(const char *folder)
+static int InstallWithSwitches(void)
 {
     if (g_switches.fault) {
         LogOutcome(g_switches.fault, g_switches.faultWord, "");
         return SILENT_WRONG_SWITCH;
     }
-    InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_NO_PROGRESS };
+    char *folder = g_switches.values[SWITCH_FOLDER];
+    if (folder)
+        MakeFolder(folder);
+    InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_SAY_WHY };
     return exitCodes[InstallSetup(&answers)];
 }
 
 int RunSilentInstaller(const char *tail)
 {
+    // Without memory to read the words, a run that may have been asked to be silent shows
+    // no window either.
     char *words = (char *)malloc(2 * strlen(tail) + 2);
     if (!words)
         return SILENT_INCOMPLETE;
+    ReadSilentSwitches(tail, words, &g_switches);
+    if (!g_switches.silent) {
+        free(words);
+        return -1;
+    }
     HostQuietErrors();
-    char *folder = ReadSilentSwitches(tail, words, &g_switches) == 0 ? g_switches.values[SWITCH_FOLDER] : NULL;
-    if (folder)
-        MakeFolder(folder);
     // A log that cannot be written is a wrong command line, found before anything is installed.
     const char *logPath = g_switches.values[SWITCH_LOG];
     char tempPath[TEMP_PATH_SIZE];
     int exitCode = SILENT_WRONG_SWITCH;
     g_logIncomplete = 0;
-    g_logFile = logPath ? CreateTempBeside(logPath, tempPath) : NULL;
+    g_logFile = logPath && IsLogTarget(logPath) ? CreateTempBeside(logPath, tempPath) : NULL;
     if (g_logFile || !logPath) {
         SetMessageSink(WriteLogLine);
-        exitCode = InstallWithSwitches(folder);
+        exitCode = InstallWithSwitches();
         SetMessageSink(NULL);
     }
-    if (g_logFile)
-        CommitTemp(g_logFile, tempPath, logPath, !g_logIncomplete);
+    if (g_logFile && CommitTemp(g_logFile, tempPath, logPath, !g_logIncomplete) != 0 && exitCode == SILENT_INSTALLED)
+        exitCode = SILENT_NO_LOG;
     g_logFile = NULL;
     free(words);
     return exitCode;

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "platform/host.h"
+
 enum { DEVICE_NAME_SIZE = 8 };
 
 static const char *const deviceNames[] = { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
@@ -53,4 +55,13 @@ int IsPlainFileName(const char *name)
     if (name[length - 1] == '.' || name[length - 1] == ' ')
         return 0;
     return !IsDeviceName(name);
+}
+
+const char *FinalComponent(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (HostIsPathSeparator(*p))
+            name = p + 1;
+    return name;
 }

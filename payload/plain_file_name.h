@@ -1,5 +1,6 @@
 /* plain_file_name.h: whether Windows takes a record's name for a plain file inside a
-   folder. Below the writers and the installer, which both ask it. */
+   folder, and where a path's final name starts. Below the writers and the installer, which
+   both ask it. */
 #ifndef PACKWRIGHT_PLAIN_FILE_NAME_H
 #define PACKWRIGHT_PLAIN_FILE_NAME_H
 
@@ -8,5 +9,9 @@
 // or a space; and no device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in
 // any case, with or without an extension; the port digits 1-3 as superscripts too).
 int IsPlainFileName(const char *name);
+
+// The part of `path` after its last separator, as the platform separates: the name of the
+// file it leads to.
+const char *FinalComponent(const char *path);
 
 #endif

@@ -20,16 +20,6 @@ static const char SIGNATURE_REMOVED_AFTER[] = " was removed; sign the setup agai
 
 enum { FULL_PATH_SIZE = ADDED_NAME_SIZE };
 
-// The part of `path` after its last separator, as the platform separates.
-static const char *FinalComponent(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p; ++p)
-        if (HostIsPathSeparator(*p))
-            name = p + 1;
-    return name;
-}
-
 // Notes why an append step failed, the system's error code first, before any other call
 // can change it; returns `outcome`.
 static int Fail(SetupAppend *append, int failure, int outcome)

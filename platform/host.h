@@ -13,9 +13,9 @@ extern "C" {
 // Full path of the running program. 0, or -1 when it cannot be had or needs pathSize or more.
 int HostOwnPath(char *path, int pathSize);
 
-// Opens the running program for reading, however its path is spelt (on Windows through the
-// wide path, so that a name outside the ANSI code page works). Null when it cannot be opened
-// or its path is longer than 255 characters.
+// Opens the running program for reading, however its path is spelt and however long it is
+// (on Windows through the wide path, so that a name outside the ANSI code page works). Null
+// when it cannot be opened.
 HostFile HostOpenOwnFile(void);
 
 // Full path of `name` against the current directory. 0, or -1 when it does not fit.
@@ -47,6 +47,9 @@ int HostSameOpenFile(HostFile first, HostFile second);
 // drive letter, a colon and a separator, or a UNC path "\\server\share..." ('/' and '\'
 // both separate there); natively a leading '/'. 0 otherwise.
 int HostIsAbsolutePath(const char *path);
+
+// 1 when `path` names an existing folder, 0 otherwise.
+int HostIsFolder(const char *path);
 
 // Opens an existing file for reading, at its start. Natively null, without waiting, for
 // what is no regular file whose length the system knows: a folder, a device, a pipe, /proc.

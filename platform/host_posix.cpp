@@ -15,8 +15,6 @@
 #include "platform/host.h"
 #include "text/windows1252.h"
 
-enum { OWN_PATH_LIMIT = 256 };
-
 // An open file: its descriptor, and which file it is, taken once when it was opened, so
 // that asking whether two open files are one costs no further call (the compile asks it of
 // every file it adds). A file opened only for reading also keeps the length it had then,
@@ -94,7 +92,7 @@ int HostOwnPath(char *path, int pathSize)
 
 HostFile HostOpenOwnFile(void)
 {
-    char path[OWN_PATH_LIMIT];
+    char path[PATH_MAX];
     if (HostOwnPath(path, sizeof path) != 0)
         return NULL;
     return HostOpenRead(path);
@@ -156,6 +154,12 @@ static int IsRegularWithLength(int descriptor, struct stat *status)
         return 1;
     errno = S_ISDIR(status->st_mode) ? EISDIR : EINVAL;
     return 0;
+}
+
+int HostIsFolder(const char *path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 HostFile HostOpenRead(const char *path)

@@ -7,7 +7,9 @@
 #include "platform/host.h"
 #include "text/windows1252.h"
 
-enum { OWN_PATH_LIMIT = 256 };
+// The longest path Windows gives for a module, and room for the "\\?\" that a path of
+// MAX_PATH characters or more needs before it.
+enum { OWN_PATH_LIMIT = 32768, LONG_PATH_PREFIX = 4 };
 
 static HostFile FromHandle(HANDLE handle)
 {
@@ -33,10 +35,18 @@ int HostOwnPath(char *path, int pathSize)
 HostFile HostOpenOwnFile(void)
 {
     // The ANSI name turns characters outside the code page into '?', which opens nothing.
-    WCHAR path[OWN_PATH_LIMIT];
+    static WCHAR buffer[LONG_PATH_PREFIX + OWN_PATH_LIMIT];
+    WCHAR *path = buffer + LONG_PATH_PREFIX;
     DWORD length = GetModuleFileNameW(NULL, path, OWN_PATH_LIMIT);
     if (length == 0 || length >= OWN_PATH_LIMIT)
         return NULL;
+    // A path of MAX_PATH characters or more opens only spelt "\\?\C:\...", which hands it
+    // to the file system as it stands; the module's path is already whole. A share's path
+    // ("\\server\...") that long is not opened: a silent run then ends with an exit code.
+    if (length >= MAX_PATH && path[0] != '\\') {
+        path -= 4;
+        CopyMemory(path, L"\\\\?\\", 4 * sizeof(WCHAR));
+    }
     return FromHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL));
 }
@@ -162,6 +172,12 @@ int HostSameFile(const char *first, const char *second)
 int HostSameOpenFile(HostFile first, HostFile second)
 {
     return SameHandles(ToHandle(first), ToHandle(second));
+}
+
+int HostIsFolder(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 HostFile HostOpenRead(const char *path)

@@ -81,24 +81,25 @@ static void RunCommand(const char *tail)
 
 int RunProgram(const char *tail)
 {
-    char ownPath[OWN_PATH_SIZE];
-    int ownPathKnown = HostOwnPath(ownPath, sizeof ownPath) == 0;
-    HostFile own = ownPathKnown ? HostOpenOwnFile() : NULL;
-    g_runMode = IsBareStub(own) == 0 ? RUN_INSTALLER : RUN_BUILDER;
+    // The own file opens however long its path is, so a setup stored deep is a setup still.
+    HostFile own = HostOpenOwnFile();
+    int bare = IsBareStub(own);
+    g_runMode = bare == 0 ? RUN_INSTALLER : RUN_BUILDER;
     if (own)
         HostClose(own);
     ClearMessageLog();
     if (tail[0] != '\0') {
-        // A setup given "/S" installs from its switches, without a window.
-        if (g_runMode == RUN_INSTALLER && IsSilentCommand(tail))
-            return RunSilentInstaller(tail);
+        // A setup that a word such as "/S" asks to be silent installs from its switches,
+        // without a window; so does a program whose own file cannot be read, which may well
+        // be a setup.
+        int silent = bare != 1 ? RunSilentInstaller(tail) : -1;
+        if (silent >= 0)
+            return silent;
         g_runMode = RUN_COMMAND;
         RunCommand(tail);
         ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
         return 1;
     }
-    if (!ownPathKnown)
-        LogMessage("The program's own path is too long to be read; only the builder can run.");
     if (g_runMode == RUN_BUILDER)
         return ShowBuilderDialog(g_messageLog.text, BuilderButton);
     return RunInstaller();

@@ -7,7 +7,7 @@
 
 enum RunMode { RUN_BUILDER = 0, RUN_INSTALLER = 1, RUN_COMMAND = 2 };
 
-enum { OWN_PATH_SIZE = 256, ARGUMENT_SIZE = 256 };
+enum { ARGUMENT_SIZE = 256 };
 
 extern int g_runMode;
 

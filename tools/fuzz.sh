@@ -17,7 +17,7 @@ runs=${FUZZ_RUNS:--1}
 workers=${FUZZ_WORKERS:-1}
 root=$PWD
 build=${FUZZ_BUILD:-$root/build/fuzz}
-read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text branding}"
+read -r -a targets <<< "${FUZZ_TARGETS:-setup command_file record_text branding silent_switches}"
 
 if ! cmake -S . -B "$build" -DPACKWRIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE= \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||

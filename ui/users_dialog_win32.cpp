@@ -8,7 +8,7 @@
 static INT_PTR OnUsersInit(HWND dialog, const UserNames *source)
 {
     int users = source->count();
-    // A name the library cannot give whole shows as an empty row, so row i stays user i.
+    // A name the library no longer gives whole shows as an empty row, so row i stays user i.
     for (int i = 0; i < users; i++) {
         char name[USER_NAME_SIZE] = "";
         source->name(i, name, USER_NAME_SIZE);

@@ -42,6 +42,12 @@ int RunUsersDialog(const UserNames *users)
 {
     ++g_fakeDialogs.usersDialogRuns;
     g_fakeDialogs.usersListed = users->count();
+    g_fakeDialogs.usersRows.clear();
+    for (int i = 0; i < g_fakeDialogs.usersListed; ++i) {
+        char name[USER_NAME_SIZE];
+        users->name(i, name, sizeof name);
+        g_fakeDialogs.usersRows.push_back(name);
+    }
     return g_fakeDialogs.userAnswer;
 }
 

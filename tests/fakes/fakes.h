@@ -36,6 +36,7 @@ struct FakeDialogs {
     int userAnswer = 0;                       // RunUsersDialog's result
     int usersDialogRuns = 0;
     int usersListed = -1;                     // the count the last users dialog was given
+    std::vector<std::string> usersRows;       // the names it listed, "" for one not given
     std::deque<FakeFileAnswer> fileAnswers;   // AskFileName answers; cancel once used up
     std::vector<std::string> fileInitialNames;  // buffer content when each dialog opened
     std::vector<int> fileSaveFlags;
@@ -65,6 +66,7 @@ struct FakePalmDesktop {
     std::optional<int> reportedCount;   // the count the library reports, when not the users'
     std::vector<FakePalmUser> users;
     std::vector<std::string> directoryQueries;  // names passed to the directory call
+    int nameCalls = 0;                          // calls of the name call
 };
 extern FakePalmDesktop g_fakePalmDesktop;
 void ResetFakePalmDesktop();

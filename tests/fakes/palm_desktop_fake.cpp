@@ -33,6 +33,7 @@ static int FakeCount(void)
 // An index past the users fails, as the library's does.
 static int FakeName(int index, char *name, int nameSize)
 {
+    ++g_fakePalmDesktop.nameCalls;
     if (index < 0 || index >= (int)g_fakePalmDesktop.users.size())
         return Answer(true, "", name, nameSize);
     const FakePalmUser &user = g_fakePalmDesktop.users[index];

@@ -1,13 +1,14 @@
 /* make_seeds.cpp: writes the seed corpora of the fuzz targets from the project's own files:
    the example command file compiled (by the core) with the Palm files of the test data into
    a setup, that setup's payload in its variants (signed, without checksums, cut short), its
-   text records, the example command file itself, and setups with the author's banner and
-   lines compiled the same way.
+   text records, the example command file itself, setups with the author's banner and lines
+   compiled the same way, and silent command lines.
    Usage: make_seeds SOURCE_DIR OUT_DIR; writes OUT_DIR/<target>/ for each target. */
 #include <limits.h>
 #include <stdint.h>
 
 #include "builder/command_file.h"
+#include "payload/file_replace.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace fuzz_support;
@@ -148,6 +149,17 @@ static void TextSeeds(const std::string &payload, const std::string &source)
          noCut + Header("", 1661624832u, TYPE_LICENCE, std::string(8, '\0')) + "abcd");
 }
 
+// The README's silent command lines, and a few that each hold one fault.
+static void SilentSeeds()
+{
+    Seed("silent_switches", "readme-user", "/S \"/USER=Ann Lee\" /FILES=hello.prc /LOG=C:\\Temp\\install.log");
+    Seed("silent_switches", "readme-folder", "/S /D=C:\\Emulator\\Files");
+    Seed("silent_switches", "other-words", "/USER=Ann /VERYSILENT \"/FILES=, a.prc ,b.pdb,\" /q");
+    Seed("silent_switches", "bit-5-bytes", "/S \"\x0f" "D=C:\\out\" \"/D\x1d" "x\"");
+    Seed("silent_switches", "user-with-folder", "/quiet /D=\"C:\\My Files\\\" /user=Bob /user=Cy");
+    Seed("silent_switches", "long-folder", "/SILENT /D=C:\\" + std::string(TEMP_FOLDER_LIMIT, 'd'));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -166,5 +178,6 @@ int main(int argc, char **argv)
     CommandSeeds(source);
     TextSeeds(payload, source);
     BrandingSeeds(source);
+    SilentSeeds();
     return 0;
 }

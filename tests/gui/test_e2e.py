@@ -98,24 +98,18 @@ def start_builder():
     return program, session.wait_dialog(), folder
 
 
-def test_overlong_own_path_is_reported():
-    # The own path is read into 256 bytes; a setup stored deeper cannot read itself, so it
-    # says so and runs as the builder, which still closes normally.
+def test_setup_stored_deep_runs_as_the_installer():
+    # The own file is opened through its wide path, "\\?\" before it from MAX_PATH
+    # characters on, so a setup stored deeper than 255 characters still reads itself.
     folder = session.temp_dir("deep")
     while len(win_path(os.path.join(folder, "setup.exe"))) < 270:
         folder = os.path.join(folder, "d" * 60)
     os.makedirs(folder)
-    exe = session.copy_program(folder, "setup.exe")
-    with open(exe, "ab") as f:
-        f.write(b"records that cannot be reached")
+    exe = write_setup(os.path.join(folder, "setup.exe"), [fixture_record("hello-v1.prc")])
     program = session.start_program(exe, cwd=folder)
-    dialog = session.wait_dialog()
-    check_equal(session.text(dialog, IDC_MESSAGE_TEXT),
-                "The program's own path is too long to be read; only the builder can run.\r\r\n",
-                "log of a program stored too deep")
-    check_equal(session.text(dialog, IDOK), "&Done", "button 1")
-    session.click(dialog, IDOK)
-    check_equal(program.exit_code(), 0, "exit code")
+    choice = open_file_choice(["hello-v1.prc"])
+    session.click(choice, IDCANCEL)
+    check_equal(program.exit_code(), 0, "exit code after the file choice is cancelled")
 
 
 def test_builder_opens_and_closes():

@@ -88,6 +88,9 @@ def choose_user(users, index):
 
 # --- section: what the Palm Desktop library answers -----------------------------------------
 
+NO_NAMES_TEXT = "No Palm Desktop user's name could be read."
+
+
 def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
     n49 = "N" * 49
 
@@ -96,16 +99,20 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
         # user's folder: one of 49 characters (cut to fit 50 bytes) or of 50.
         return ["%s\t%s" % ("N" * 60, d[0]), "%s\t%s" % ("N" * 50, d[1]), "%s\t%s" % (n49, d[2])]
     # Each: users.txt lines (given the three user directories as Windows paths), the index
-    # chosen, the rows the dialog shows (None: no dialog, the run ends quietly), and the user
-    # directory that receives the file (None: no folder comes back, and nothing may be written
-    # anywhere). The list ends at the first index whose name call fails, whatever the count.
+    # chosen, the rows the dialog shows (None: no dialog, the run ends quietly; a text: no
+    # dialog, a message box says it), and the user directory that receives the file (None:
+    # no folder comes back, and nothing may be written anywhere). A user whose name the
+    # library cannot give whole is passed over, whatever the count.
     cases = [
         ("the first name call fails", lambda d: ["Ann\t%s\tfail-user" % d[0], "Bo\t%s" % d[1]],
-         0, None, None),
+         0, ["Bo"], 1),
         ("a later name call fails", lambda d: ["Bo\t%s" % d[1], "Ann\t%s\tfail-user" % d[0]],
          0, ["Bo"], 1),
+        ("every name call fails", lambda d: ["Ann\t%s\tfail-user" % d[0], "Bo\t%s\tfail-user" % d[1]],
+         0, NO_NAMES_TEXT, None),
         ("a count of 0x7FFFFFFF over one user", lambda d: ["#count 2147483647", "Ann\t%s" % d[0]],
          0, ["Ann"], 0),
+        ("no users", lambda d: [], 0, None, None),
         ("the directory call fails", lambda d: ["Ann\t%s\tfail-directory" % d[0]],
          0, ["Ann"], None),
         ("an empty directory", lambda d: ["Ann\t"], 0, ["Ann"], None),
@@ -114,9 +121,7 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
         ("a directory relative to drive C", lambda d: ["Ann\tC:Palm\\Ann"], 0, ["Ann"], None),
         ("a directory spelt with forward slashes", lambda d: ["Ann\t%s" % d[0].replace("\\", "/")],
          0, ["Ann"], 0),
-        ("a name of 60 characters", long_names, 0, ["", "", n49], None),
-        ("a name of 50 characters", long_names, 1, ["", "", n49], None),
-        ("a name of 49 characters fits", long_names, 2, ["", "", n49], 2),
+        ("names of 60 and 50 characters are passed over", long_names, 0, [n49], 2),
     ]
 
     def run_case(what, users_lines, index, rows, receiver):
@@ -133,6 +138,11 @@ def test_user_folder_used_only_when_the_library_answered_whole_and_absolute():
         try:
             pick_files(open_file_choice([HELLO]), [0])
             if rows is None:
+                check_equal(program.exit_code(), 1, "%s: exit code" % what)
+            elif isinstance(rows, str):
+                box = session.wait_window("Packwright", MESSAGE_BOX_TEXT_ID)
+                check_message_box(box, rows)
+                session.click(box, IDOK)
                 check_equal(program.exit_code(), 1, "%s: exit code" % what)
             else:
                 choose_user(open_users(rows), index)

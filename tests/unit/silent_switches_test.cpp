@@ -4,15 +4,25 @@
 #include <vector>
 
 #include "installer/silent_install.h"
+#include "payload/file_replace.h"
 
-TEST(IsSilentCommand, TakesOnlyAFirstWordOfSlashSInAnyCase)
+// Which words ask for a silent run: read as every other word is, anywhere on the line.
+TEST(ReadSilentSwitches, AnyWordOfTheSilentOnesAsksForASilentRun)
 {
     const struct { const char *tail; int silent; } cases[] = {
-        { "/S", 1 }, { "/s", 1 }, { "/S /USER=Ann", 1 }, { "/S\t/D=x", 1 }, { "/Sx", 0 },
-        { "/ S", 0 }, { "-S", 0 }, { "S", 0 }, { "/", 0 }, { "", 0 }, { "-c /S x", 0 }, { "/S\xa0", 0 },
+        { "/S", 1 }, { "/s", 1 }, { "/USER=Ann /S", 1 }, { "/LOG=l.txt\t/s", 1 }, { "/SILENT", 1 },
+        { "/VerySilent", 1 }, { "/quiet", 1 }, { "/Q", 1 }, { "\"/S\"", 1 }, { "/\"S\"", 1 }, { "/X /S /Y", 1 },
+        { "-c x.exe /S", 1 }, { "/S /S", 1 },
+        { "/Sx", 0 }, { "/S=", 0 }, { "/SILENTLY", 0 }, { "/ S", 0 }, { "-S", 0 }, { "S", 0 }, { "/", 0 },
+        { "", 0 }, { "-c x.exe y.txt", 0 }, { "/S\xa0", 0 }, { "\x0fS", 0 }, { "\"/S x\"", 0 }, { "/USER=/S", 0 },
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.silent, IsSilentCommand(c.tail)) << "[" << c.tail << "]";
+    for (const auto &c : cases) {
+        std::string tail = c.tail;
+        std::vector<char> words(2 * tail.size() + 2);
+        SilentSwitches switches;
+        ReadSilentSwitches(tail.c_str(), words.data(), &switches);
+        EXPECT_EQ(c.silent, switches.silent) << "[" << c.tail << "]";
+    }
 }
 
 struct SwitchCase {
@@ -32,11 +42,20 @@ TEST(ReadSilentSwitches, TakesEachSwitchOnceInAnyOrderAndCaseAndNamesTheFirstWro
         { "/S \"/USER=Ann Lee\" \t /LOG=a\"\"b", { "Ann Lee", nullptr, nullptr, "ab" }, nullptr, nullptr },
         { "/S /D=\"C:\\My Files\\\"", { nullptr, nullptr, "C:\\My Files\\", nullptr }, nullptr, nullptr },
         { "/S /FILES==x", { nullptr, "=x", nullptr, nullptr }, nullptr, nullptr },
+        { "/USER=Ann /s /FILES=a.prc,", { "Ann", "a.prc,", nullptr, nullptr }, nullptr, nullptr },
+        { "/S /S", { nullptr, nullptr, nullptr, nullptr }, nullptr, nullptr },
         { "/S /X /LOG=l.txt", { nullptr, nullptr, nullptr, "l.txt" }, "Unknown switch: ", "/X" },
         { "/S /USERNAME=Ann", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "/USERNAME=Ann" },
         { "/S USER=Ann", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "USER=Ann" },
         { "/S /D", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "/D" },
-        { "/S /S", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "/S" },
+        { "/S /Sx", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "/Sx" },
+        // Only '/' and '=' themselves: 0x0F and 0x1D differ from them in bit 5 alone (a word
+        // holds such bytes only inside quotes, since bytes up to 32 end a word).
+        { "/S \"\x0f" "D=C:\\out\"", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "\x0f" "D=C:\\out" },
+        { "/S \"/D\x1d" "C:\\out\"", { nullptr, nullptr, nullptr, nullptr }, "Unknown switch: ", "/D\x1d" "C:\\out" },
+        { "/S \"/USER\x1d" "Ann\" /LOG=l", { nullptr, nullptr, nullptr, "l" }, "Unknown switch: ", "/USER\x1d" "Ann" },
+        { "/S /FILES=,", { nullptr, nullptr, nullptr, nullptr }, "Switch without a value: ", "/FILES=," },
+        { "/S \"/FILES= ,\t, \"", { nullptr, nullptr, nullptr, nullptr }, "Switch without a value: ", "/FILES= ,\t, " },
         { "/S /USER= /D=x", { nullptr, nullptr, "x", nullptr }, "Switch without a value: ", "/USER=" },
         { "/S /USER=\"\"", { nullptr, nullptr, nullptr, nullptr }, "Switch without a value: ", "/USER=" },
         { "/S /user=Ann /X /USER=Bob", { "Ann", nullptr, nullptr, nullptr }, "Unknown switch: ", "/X" },
@@ -58,6 +77,32 @@ TEST(ReadSilentSwitches, TakesEachSwitchOnceInAnyOrderAndCaseAndNamesTheFirstWro
         }
         EXPECT_STREQ(c.fault, switches.fault) << c.tail;
         EXPECT_STREQ(c.faultWord, switches.faultWord) << c.tail;
+    }
+}
+
+// The folder of /D= must take the temporaries: at most TEMP_FOLDER_LIMIT bytes with the
+// separator that closes it, which it may bring or not.
+TEST(ReadSilentSwitches, RefusesAFolderTooLongForTheTemporaries)
+{
+    const struct { std::string folder; bool fits; } cases[] = {
+        { std::string(TEMP_FOLDER_LIMIT - 1, 'd'), true }, { std::string(TEMP_FOLDER_LIMIT, 'd'), false },
+        { std::string(TEMP_FOLDER_LIMIT - 1, 'd') + "\\", true }, { std::string(TEMP_FOLDER_LIMIT, 'd') + "/", false },
+        { std::string(5000, 'd'), false },
+    };
+    for (const auto &c : cases) {
+        std::string tail = "/S /LOG=l.txt \"/d=" + c.folder + "\" /X";
+        std::vector<char> words(2 * tail.size() + 2);
+        SilentSwitches switches;
+        ReadSilentSwitches(tail.c_str(), words.data(), &switches);
+        EXPECT_STREQ("l.txt", switches.values[SWITCH_LOG]);
+        // Any wrong word comes first; the folder's length is judged once all are read.
+        EXPECT_STREQ("Unknown switch: ", switches.fault) << c.folder.size();
+        tail.resize(tail.size() - 3);
+        EXPECT_EQ(c.fits ? 0 : -1, ReadSilentSwitches(tail.c_str(), words.data(), &switches)) << c.folder.size();
+        if (!c.fits) {
+            EXPECT_STREQ("Folder name too long: ", switches.fault);
+            EXPECT_EQ("/d=" + c.folder, switches.faultWord);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "builder/builder_button.h"
 #include "startup/run_mode.h"
 #include "tests/fakes/fakes.h"
@@ -81,18 +83,24 @@ TEST(RunProgram, CompilesWithAnyFirstTokenThatStartsWithDashC)
     EXPECT_EQ(Stub() + Written(REC_INFORMATION, "", "hi\n"), ReadBytes(folder.File("setup.exe")));
 }
 
-TEST(RunProgram, AnOwnPathThatCannotBeReadIsReportedAndTheBuilderRuns)
+// The own file is opened however long its path is, so a setup stored deeper than the 255
+// characters of an ANSI path is still a setup, with its dialogs and from a script.
+TEST(RunProgram, ASetupStoredDeepIsASetupStill)
 {
     ScratchFolder folder;
-    WriteBytes(folder.File("own.exe"), Stub() + "x");
-    g_fakeOwnPath = folder.File("own.exe");
+    std::string deep = folder.path.string();
+    while (deep.size() < 300)
+        deep += "/" + std::string(60, 'd');
+    std::filesystem::create_directories(deep);
+    WriteBytes(deep + "/setup.exe", Stub() + Written(REC_FILE, "a.prc", "A"));
+    g_fakeOwnPath = deep + "/setup.exe";
     ResetFakeDialogs();
-    FakeHostFailCall(1);
+    ResetFakePalmDesktop();
+    g_fakeDialogs.chooseResult = 1;
     EXPECT_EQ(0, RunProgram(""));
-    FakeHostFailCall(0);
-    EXPECT_EQ(RUN_BUILDER, g_runMode);
-    ASSERT_EQ(1u, g_fakeDialogs.shown.size());
-    EXPECT_EQ(MODE_BUILDER, g_fakeDialogs.shown[0].mode);
-    EXPECT_EQ("The program's own path is too long to be read; only the builder can run.\r\r\n",
-              g_fakeDialogs.shown[0].text);
+    EXPECT_EQ(RUN_INSTALLER, g_runMode);
+    EXPECT_EQ((std::vector<int>{ 1 }), g_fakeDialogs.chooseCounts) << "its file was listed";
+    std::string tail = "/S /D=" + folder.File("out/");
+    EXPECT_EQ(0, RunProgram(tail.c_str()));
+    EXPECT_EQ("A", ReadBytes(folder.File("out/a.prc")));
 }

@@ -24,6 +24,20 @@ TEST(HostWin32, OwnPathIsTheRunningProgramAndNeverOverflows)
     EXPECT_STREQ("", tiny);
 }
 
+// A silent run's log must not be aimed at a folder: asked before anything is installed.
+TEST(HostWin32, IsFolderOnlyForAnExistingFolder)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "sub");
+    WriteBytes(folder.File("file.txt"), "x");
+    const struct { std::string path; int isFolder; } cases[] = {
+        { folder.File("sub"), 1 }, { folder.File("sub") + "\\", 1 }, { folder.File("file.txt"), 0 },
+        { folder.File("missing"), 0 }, { folder.File("missing/sub"), 0 }, { "NUL", 0 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.isFolder, HostIsFolder(c.path.c_str())) << c.path;
+}
+
 TEST(HostWin32, FullPathResolvesAgainstTheCurrentFolderAndRefusesWhatDoesNotFit)
 {
     ScratchFolder folder;
