@@ -17,23 +17,11 @@ using namespace fuzz_support;
 
 enum { PREFIX_BYTES = 2, LINES_END = 4 + 2 * 256, PIXELS_BYTES = 976 * 51, LINE_BYTES = 256 };
 
-static std::string g_root, g_setupPath;
-static int g_setupDescriptor = -1;
-
-static void RemoveScratch()
-{
-    unlink(g_setupPath.c_str());
-    rmdir(g_root.c_str());
-}
+static std::string g_setupPath;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    g_root = ScratchRoot("branding");
-    g_setupPath = g_root + "/setup.exe";
-    WriteFile(g_setupPath, Stub(0, 0));
-    g_setupDescriptor = open(g_setupPath.c_str(), O_RDWR);
-    Check(g_setupDescriptor >= 0, "cannot open the scratch setup");
-    atexit(RemoveScratch);
+    g_setupPath = MakeScratchSetup("branding");
     return 0;
 }
 
@@ -82,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string payload((const char *)data + PREFIX_BYTES, size - PREFIX_BYTES);
     long long cut = data[0] | data[1] << 8;
     long long end = (long long)payload.size() - cut < 0 ? 0 : (long long)payload.size() - cut;
-    Check(pwrite(g_setupDescriptor, payload.data(), payload.size(), STUB_BYTES) == (ssize_t)payload.size() &&
-              ftruncate(g_setupDescriptor, STUB_BYTES + (off_t)payload.size()) == 0,
-          "cannot write the scratch setup");
+    WriteScratchPayload(payload);
 
     std::vector<const Record *> branded;
     const std::vector<Record> records = Walk(payload, 0, end);

@@ -242,6 +242,48 @@ inline std::string ScratchRoot(const char *target)
     return root;
 }
 
+// The stand-in program in a scratch folder of the target's own, open for writing, so that
+// each input rewrites only the bytes after it; removed when the process ends.
+struct ScratchSetup {
+    std::string root;
+    std::string path;
+    int descriptor;
+};
+
+inline ScratchSetup &TheScratchSetup()
+{
+    static ScratchSetup setup = { "", "", -1 };
+    return setup;
+}
+
+inline void RemoveScratchSetup()
+{
+    unlink(TheScratchSetup().path.c_str());
+    rmdir(TheScratchSetup().root.c_str());
+}
+
+// Makes the scratch setup once, for LLVMFuzzerInitialize; its path.
+inline const std::string &MakeScratchSetup(const char *target)
+{
+    ScratchSetup &setup = TheScratchSetup();
+    setup.root = ScratchRoot(target);
+    setup.path = setup.root + "/setup.exe";
+    WriteFile(setup.path, Stub(0, 0));
+    setup.descriptor = open(setup.path.c_str(), O_RDWR);
+    Check(setup.descriptor >= 0, "cannot open the scratch setup");
+    atexit(RemoveScratchSetup);
+    return setup.path;
+}
+
+// Makes the scratch setup the stand-in program followed by `payload`.
+inline void WriteScratchPayload(const std::string &payload)
+{
+    int descriptor = TheScratchSetup().descriptor;
+    Check(pwrite(descriptor, payload.data(), payload.size(), STUB_BYTES) == (ssize_t)payload.size() &&
+              ftruncate(descriptor, STUB_BYTES + (off_t)payload.size()) == 0,
+          "cannot write the scratch setup");
+}
+
 }  // namespace fuzz_support
 
 #endif

@@ -15,23 +15,11 @@ using namespace fuzz_support;
 
 enum { PREFIX_BYTES = 2 };
 
-static std::string g_root, g_setupPath;
-static int g_setupDescriptor = -1;
-
-static void RemoveScratch()
-{
-    unlink(g_setupPath.c_str());
-    rmdir(g_root.c_str());
-}
+static std::string g_setupPath;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    g_root = ScratchRoot("text");
-    g_setupPath = g_root + "/setup.exe";
-    WriteFile(g_setupPath, Stub(0, 0));
-    g_setupDescriptor = open(g_setupPath.c_str(), O_RDWR);
-    Check(g_setupDescriptor >= 0, "cannot open the scratch setup");
-    atexit(RemoveScratch);
+    g_setupPath = MakeScratchSetup("text");
     return 0;
 }
 
@@ -64,9 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string record((const char *)data + PREFIX_BYTES, size - PREFIX_BYTES);
     long long cut = data[0] | data[1] << 8;
     long long end = (long long)record.size() - cut < HEADER_BYTES ? HEADER_BYTES : (long long)record.size() - cut;
-    Check(pwrite(g_setupDescriptor, record.data(), record.size(), STUB_BYTES) == (ssize_t)record.size() &&
-              ftruncate(g_setupDescriptor, STUB_BYTES + (off_t)record.size()) == 0,
-          "cannot write the scratch setup");
+    WriteScratchPayload(record);
 
     HostFile file = HostOpenRead(g_setupPath.c_str());
     SetupPayload payload = { file, STUB_BYTES + end, 0 };

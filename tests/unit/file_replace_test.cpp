@@ -8,15 +8,6 @@
 
 using namespace testing_support;
 
-static std::vector<std::string> Names(const ScratchFolder &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A write that did not finish leaves the target as it was and no temporary beside it, without
 // the temporary's name being asked to delete anything.
 TEST(CommitTemp, MovesAWholeTemporaryOverTheTargetAndLeavesNothingOfAnother)
@@ -32,7 +23,7 @@ TEST(CommitTemp, MovesAWholeTemporaryOverTheTargetAndLeavesNothingOfAnother)
         ASSERT_EQ(0, HostWrite(temp, "new", 3));
         EXPECT_EQ(complete ? 0 : -1, CommitTemp(temp, tempPath, target.c_str(), complete));
         EXPECT_EQ(complete ? "new" : "old bytes", ReadBytes(target)) << complete;
-        EXPECT_EQ(std::vector<std::string>{ "hello.prc" }, Names(folder)) << complete;
+        EXPECT_EQ(std::vector<std::string>{ "hello.prc" }, FolderNames(folder.path)) << complete;
     }
 }
 
@@ -54,7 +45,7 @@ TEST(CreateTempBeside, PassesOverTheNamesOfFilesThereAndLeavesThemAsTheyAre)
     EXPECT_EQ(-1, CommitTemp(second, secondPath, target.c_str(), 0));
     ASSERT_EQ(0, HostWrite(temp, "new", 3));
     EXPECT_EQ(0, CommitTemp(temp, tempPath, target.c_str(), 1));
-    EXPECT_EQ((std::vector<std::string>{ "hello.prc", "packwright-0.tmp", "packwright-1.tmp" }), Names(folder));
+    EXPECT_EQ((std::vector<std::string>{ "hello.prc", "packwright-0.tmp", "packwright-1.tmp" }), FolderNames(folder.path));
     EXPECT_EQ("someone's notes", ReadBytes(folder.File("packwright-0.tmp")));
     EXPECT_EQ("new", ReadBytes(target));
 }

@@ -6,11 +6,13 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,16 @@ struct ScratchFolder {
     ~ScratchFolder() { std::filesystem::remove_all(path); }
     std::string File(const std::string &name) const { return path.string() + "/" + name; }
 };
+
+// The names of what `folder` holds, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline void WriteBytes(const std::string &path, const std::string &bytes)
 {

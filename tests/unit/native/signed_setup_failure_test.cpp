@@ -16,16 +16,6 @@ using namespace pe_fixture;
 
 static const char kSignatureRemoved[] = "The signature of setup.exe was removed; sign the setup again.\r\r\n";
 
-// The names in `folder`, sorted.
-static std::vector<std::string> Names(const ScratchFolder &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // One failing call, and failures from that call on (a disk that has filled up): either way
 // the signed setup is untouched until its unsigned copy replaces it whole.
 TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItWas)
@@ -54,14 +44,14 @@ TEST(SignedSetupFailure, EveryFailingHostCallOfAnAppendLeavesTheSignedSetupAsItW
     for (const auto &c : cases) {
         int failures = 0;
         auto arrange = [&] {
-            for (const std::string &name : Names(folder))
+            for (const std::string &name : FolderNames(folder.path))
                 if (name.compare(0, 11, "packwright-") == 0)
                     std::filesystem::remove(folder.File(name));
             WriteBytes(setup, before);
         };
         FailEachCallInTurn(arrange, c.append, [&](int n, int result, bool) {
             if (!persist) {
-                EXPECT_EQ(inputs, Names(folder)) << c.what << ", call " << n << ": no temporary file is left";
+                EXPECT_EQ(inputs, FolderNames(folder.path)) << c.what << ", call " << n << ": no temporary file is left";
             }
             if (result == 0) {
                 // A failure that changes nothing of the record (closing the file read from) may let it stand.
