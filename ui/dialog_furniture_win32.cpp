@@ -129,7 +129,10 @@ static DialogScale MeasureDialogScale(HWND dialog)
     if (!font || !GetObjectA(font, sizeof shape, &shape))
         return scale;
     HDC screen = GetDC(NULL);
-    shape.lfHeight = MulDiv(shape.lfHeight, 96, GetDeviceCaps(screen, LOGPIXELSY));
+    // The dialog manager made the font -points * dpi / 72 pixels high, rounded; the points
+    // are found again first, so that at 120 dpi the font at 100 % is 11 pixels, not 10.
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    shape.lfHeight = -MulDiv(MulDiv(-shape.lfHeight, 72, dpi), 96, 72);
     HFONT atHundred = CreateFontIndirectA(&shape);
     scale.now = LetterWidth(screen, font);
     scale.hundred = LetterWidth(screen, atHundred);
