@@ -93,6 +93,11 @@ void UseBranding(const char *notice, const char *web, const unsigned char *banne
         g_brandedLines = 1;
     }
     if (banner) {
+        // From now on the author's banner is the one to scale, even after a dialog showed
+        // the program's own at scale.
+        if (g_scaledBanner)
+            DeleteObject(g_scaledBanner);
+        g_scaledBanner = NULL;
         BITMAPINFOHEADER format;
         DescribeBanner(&format, BANNER_WIDTH, BANNER_HEIGHT);
         HDC screen = GetDC(NULL);
