@@ -13,6 +13,7 @@
 #include "payload/plain_file_name.h"
 #include "text/message_log.h"
 #include "text/shown_text.h"
+#include "text/tokens.h"
 
 static const char *const switchNames[SWITCH_COUNT] = { "/user=", "/files=", "/d=", "/log=" };
 // The words that ask for a silent run, as scripts written for other installers spell it, one
@@ -29,11 +30,6 @@ static SilentSwitches g_switches;
 static HostFile g_logFile;  // the log's temporary file, while the run writes one
 static int g_logIncomplete;
 
-static char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
-}
-
 // The length of `name` when `word` starts with it, ASCII letters in any case and every
 // other byte as it is (no other byte stands for '/' or '='); else 0.
 static int PrefixLength(const char *word, const char *name)
@@ -49,29 +45,6 @@ static int SameInAnyCase(const char *a, const char *b)
 {
     int length = PrefixLength(a, b);
     return (length || !*b) && a[length] == '\0';
-}
-
-// Copies the next word of tail at *pos into *out, unquoted, NUL and one spare byte after
-// it, and moves both on. The word's start, or null when none is left.
-static char *NextWord(const char *tail, int *pos, char **out)
-{
-    const char *p = tail + *pos;
-    while (*p > 0 && *p <= ' ')
-        ++p;
-    if (*p == '\0')
-        return NULL;
-    char *word = *out;
-    int quoted = 0;
-    for (; *p && (quoted || (unsigned char)*p > ' '); ++p) {
-        if (*p == '"')
-            quoted = !quoted;
-        else
-            *(*out)++ = *p;
-    }
-    *(*out)++ = '\0';
-    *(*out)++ = '\0';
-    *pos = (int)(p - tail);
-    return word;
 }
 
 // 1 when `word` asks for a silent run.
@@ -109,7 +82,7 @@ int ReadSilentSwitches(const char *tail, char *words, SilentSwitches *switches)
 {
     memset(switches, 0, sizeof *switches);
     int pos = 0;
-    for (char *word; (word = NextWord(tail, &pos, &words)) != NULL;) {
+    for (char *word; (word = NextQuotedWord(tail, &pos, &words)) != NULL;) {
         int kind = SWITCH_COUNT;
         int length = 0;
         while (--kind >= 0 && (length = PrefixLength(word, switchNames[kind])) == 0) {
