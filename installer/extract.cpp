@@ -132,7 +132,7 @@ int ExtractPayload(HostFile setup, const char *installFolder, const FileList *fi
 {
     SetupPayload payload;
     if (OpenPayload(setup, &payload) != 0) {
-        LogMessage("Error in setup file.");
+        LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     CopyProgress copy;
