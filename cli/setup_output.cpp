@@ -81,26 +81,16 @@ void WriteJsonUtf8String(FILE *out, const char *text)
 {
     fputc('"', out);
     for (const unsigned char *p = (const unsigned char *)text; *p;) {
-        // The length of the well-formed UTF-8 sequence at p, or 0.
-        int length = *p < 0x80 ? 1 : *p >= 0xC2 && *p <= 0xDF ? 2 : *p >= 0xE0 && *p <= 0xEF ? 3
-                   : *p >= 0xF0 && *p <= 0xF4 ? 4 : 0;
-        for (int i = 1; i < length; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                length = 0;
-        // No overlong forms, surrogates or code points past U+10FFFF.
-        if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0) ||
-            (p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))
-            length = 0;
-        if (length == 0) {
+        const unsigned char *start = p;
+        if (DecodeUtf8(&p) < 0) {
             fputs("\xEF\xBF\xBD", out);
             ++p;
-        } else if (*p == '"' || *p == '\\') {
-            fprintf(out, "\\%c", *p++);
-        } else if (*p < 0x20 || *p == 0x7F) {
-            fprintf(out, "\\u%04x", *p++);
+        } else if (*start == '"' || *start == '\\') {
+            fprintf(out, "\\%c", *start);
+        } else if (*start < 0x20 || *start == 0x7F) {
+            fprintf(out, "\\u%04x", *start);
         } else {
-            fwrite(p, 1, (size_t)length, out);
-            p += length;
+            fwrite(start, 1, (size_t)(p - start), out);
         }
     }
     fputc('"', out);

@@ -223,7 +223,7 @@ static FILE *OpenCommandFile(const char *commandPath)
 
 // Each log entry is a line of standard output, shown as the program's report shows it
 // (ShowLoggedText): a name or path from the command file cannot drive the terminal.
-static void PrintLogEntry(const char *text)
+static void PrintLogEntry(void *, const char *text)
 {
     char *shown = (char *)malloc(3 * strlen(text) + 1);
     if (!shown) {
@@ -324,13 +324,13 @@ int RunCompile(int argc, char **argv)
         fclose(commands);
         return EXIT_FAILED;
     }
-    SetMessageSink(PrintLogEntry);
+    SetMessageSink(PrintLogEntry, NULL);
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
                              TellBannerFailure };
     int failedRecords = 0;
     int compiled = CompileCommandStream(setupPath, commands, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
-    SetMessageSink(NULL);
+    SetMessageSink(NULL, NULL);
     fflush(stdout);
     if (compiled != 0)
         PrintError("cannot read the command file %s to its end", commandPath);

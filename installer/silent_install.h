@@ -24,9 +24,9 @@ struct SilentSwitches {
 };
 
 // Reads the words of the command-line tail into `words` (room for twice the tail's length and 2 bytes):
-// the values point into it, NUL-terminated, each with one byte to spare after its NUL. A
-// word runs to the next blank outside double quotes, which are dropped: "/D=C:\My Files"
-// and /D="C:\My Files" are one word. A word that asks for a silent run ("/S", "/SILENT",
+// the values point into it, NUL-terminated, each with one byte to spare after its NUL. The
+// words are NextQuotedWord's (text/tokens.h): "/D=C:\My Files" and /D="C:\My Files" are
+// one word. A word that asks for a silent run ("/S", "/SILENT",
 // "/VERYSILENT", "/QUIET" or "/Q", in any case) sets `silent`; every other must be a switch, exactly its name ('/', letters in any case, '=') and a value.
 // 0; -1 with `fault` and `faultWord` set for the first wrong word: an unknown switch, one
 // given twice or without a value (/FILES= naming no file included), or /USER= with /D=;

@@ -133,14 +133,14 @@ int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long 
     *count = 0;
     SetupPayload payload;
     if (OpenPayload(setup, &payload) != 0) {
-        LogMessage("Error in setup file.");
+        LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     FileScan scan = { files, count, max, licenceOffset };
     long long walkEnd;
     // A header that could not be read leaves the list short of the files after it.
     if (VisitPayload(&payload, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
-        LogMessage("Error in setup file.");
+        LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     return 0;

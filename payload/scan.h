@@ -60,6 +60,9 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
 // for CHECKSUM_MARK, 0 for DATA_CHECKSUM_MARK); 0 when the header carries no checksum.
 int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc);
 
+// What the installer logs when it cannot read its own setup.
+static const char SETUP_FILE_ERROR[] = "Error in setup file.";
+
 // Fills files[0..*count) with the names and lengths of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and
 // "Error in setup file." logged when `setup` is null or a header could not be read (the

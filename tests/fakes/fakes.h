@@ -52,6 +52,12 @@ struct FakeDialogs {
 extern FakeDialogs g_fakeDialogs;
 void ResetFakeDialogs();
 
+// The fake ShowMessageDialog and RunUsersDialog as the installer's steps call their
+// answerers, the context unused.
+struct UserNames;
+int ShowFakeDialogText(void *context, const char *text, int mode);
+int PickFakeDialogUser(void *context, const UserNames *users);
+
 // A user as the library would report it. A name or directory too long for the caller's
 // buffer is refused, as the real source refuses a cut answer.
 struct FakePalmUser {

@@ -18,8 +18,10 @@ TEST(LookupKeyword, MatchesWholeCaseSensitiveKeywordsOnly)
         { "~BANNER", 5 }, { "~NOTICE", 6 },
         { "~ADDX", -1 }, { "~add", -1 }, { "~ADD ", -1 }, { "", -1 }, { "~BANNERS", -1 }, { "~Notice", -1 },
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(c.value, LookupKeyword(c.token)) << c.token;
+        EXPECT_STREQ(c.value > 0 ? c.token : nullptr, KeywordOf(c.value)) << c.token;
+    }
 }
 
 // Every line ReadCommandLine gives for `bytes`: its classification and content.
@@ -298,7 +300,7 @@ TEST(CompileCommandFile, RefusesAUtf8NameWithoutAWindows1252Spelling)
                   "\r\r\n \r\r\nThe file's name cannot be spelt in Windows-1252, the code page of record names.\r\r\n",
               c.log);
 }
-TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
+TEST(CompileCommandFileReported, CountsEachRecordThatCouldNotBeAppended)
 {
     ScratchFolder folder;
     WriteBytes(folder.File("setup.exe"), Stub());
@@ -312,14 +314,14 @@ TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
     for (const auto &c : cases) {
         int failed = -1;
         ClearMessageLog();
-        EXPECT_EQ(0, CompileCommandFileCounted(c.setup.c_str(), folder.File("commands.txt").c_str(), &failed));
+        EXPECT_EQ(0, CompileCommandFileReported(c.setup.c_str(), folder.File("commands.txt").c_str(), nullptr, &failed));
         EXPECT_EQ(c.failed, failed) << c.setup;
     }
     WriteBytes(folder.File("clean.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") + "\n");
     int failed = -1;
-    EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("clean.txt").c_str(), &failed));
+    EXPECT_EQ(0, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("clean.txt").c_str(), nullptr, &failed));
     EXPECT_EQ(0, failed);
-    EXPECT_EQ(-1, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("none.txt").c_str(), &failed));
+    EXPECT_EQ(-1, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("none.txt").c_str(), nullptr, &failed));
 }
 
 // Every call a compile makes to its report, one line each.

@@ -103,7 +103,7 @@ TEST(CheckRecordData, TellsWholeDataFromCutAndDamagedData)
 
 static std::vector<std::string> g_sunk;
 
-static void Sink(const char *text)
+static void Sink(void *, const char *text)
 {
     g_sunk.push_back(text);
 }
@@ -112,11 +112,11 @@ TEST(MessageSink, SeesEveryEntryEvenThoseTheFullLogDrops)
 {
     ClearMessageLog();
     g_sunk.clear();
-    SetMessageSink(Sink);
+    SetMessageSink(Sink, nullptr);
     LogMessage(std::string(4994, 'x').c_str());
     LogMessage("dropped by the log");
     LogOpenFailure("a.prc");
-    SetMessageSink(nullptr);
+    SetMessageSink(nullptr, nullptr);
     LogMessage("after");
     EXPECT_EQ((std::vector<std::string>{ std::string(4994, 'x'), "dropped by the log",
                                          "Packwright Error - Could not open file.", "a.prc", " " }),

@@ -34,7 +34,7 @@ TEST(ExtractPayloadFailure, EveryFailingHostCallLeavesOnlyTrueReportsAndWholeFil
             scene.Prepare(waiting);
             ResetFakeDialogs();
         },
-        [&] { return ExtractPayload(setup.file, scene.install.c_str(), files.get(), count, ShowMessageDialog, EXTRACT_SHOW_PROGRESS); },
+        [&] { return ExtractPayload(setup.file, scene.install.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS); },
         [&](int n, int result, bool fired) {
             failures += fired;
             Files expected = waiting;
