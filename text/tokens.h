@@ -1,5 +1,6 @@
-/* tokens.h: the one tokenizer of command lines and command files. It sits below both
-   startup/ and builder/, so that neither has to import the other. */
+/* tokens.h: the two word rules of this program's inputs: the blank-separated tokens of
+   command files and of the -c command line, and the quoted words of a setup's own command
+   line. They sit below startup/, builder/ and installer/, so that none imports another. */
 #ifndef PACKWRIGHT_TOKENS_H
 #define PACKWRIGHT_TOKENS_H
 
