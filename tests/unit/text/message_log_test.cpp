@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "text/message_log.h"
 
@@ -76,4 +77,27 @@ TEST(MessageLog, ANamedEntryIsWholeOrItsNameCutToWhatTheLogCouldHold)
         SetMessageSink(nullptr);
         EXPECT_EQ("<" + std::string(c.kept, 'n') + "> (added)", seen) << c.nameLength;
     }
+}
+
+static std::vector<std::string> g_sunk;
+
+static void Sink(const char *text)
+{
+    g_sunk.push_back(text);
+}
+
+TEST(MessageSink, SeesEveryEntryEvenThoseTheFullLogDrops)
+{
+    ClearMessageLog();
+    g_sunk.clear();
+    SetMessageSink(Sink);
+    LogMessage(std::string(4994, 'x').c_str());
+    LogMessage("dropped by the log");
+    LogOpenFailure("a.prc");
+    SetMessageSink(nullptr);
+    LogMessage("after");
+    EXPECT_EQ((std::vector<std::string>{ std::string(4994, 'x'), "dropped by the log",
+                                         "Packwright Error - Could not open file.", "a.prc", " " }),
+              g_sunk);
+    EXPECT_EQ(4997u, g_messageLog.used) << "the log kept its first entry only";
 }
