@@ -98,3 +98,26 @@ TEST(MessageSink, SeesEachEntryMaskedWithItsContext)
         EXPECT_EQ(c.kept, strstr(g_messageLog.text, "a?b?[2J?\xe9 (installed)\r\r\n") != nullptr) << c.alreadyLogged;
     }
 }
+
+static std::vector<std::string> g_sunk;
+
+static void Sink(void *, const char *text)
+{
+    g_sunk.push_back(text);
+}
+
+TEST(MessageSink, SeesEveryEntryEvenThoseTheFullLogDrops)
+{
+    ClearMessageLog();
+    g_sunk.clear();
+    SetMessageSink(Sink, nullptr);
+    LogMessage(std::string(4994, 'x').c_str());
+    LogMessage("dropped by the log");
+    LogOpenFailure("a.prc");
+    SetMessageSink(nullptr, nullptr);
+    LogMessage("after");
+    EXPECT_EQ((std::vector<std::string>{ std::string(4994, 'x'), "dropped by the log",
+                                         "Packwright Error - Could not open file.", "a.prc", " " }),
+              g_sunk);
+    EXPECT_EQ(4997u, g_messageLog.used) << "the log kept its first entry only";
+}

@@ -3,7 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "payload/record_text.h"
+#include <vector>
+
 #include "payload/scan.h"
 #include "tests/unit/test_support.h"
 
@@ -97,23 +98,68 @@ TEST(ScanPayload, AnUnreadableSetupLogsAndLeavesAnEmptyList)
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
 }
 
-// Loads a text record's data the way the installer does: from just after its header.
-static std::string LoadText(const std::string &data, long long length)
+struct Visit {
+    long long offset;
+    int type;
+};
+
+static int Remember(void *context, long long offset, const SetupRecordHeader *header)
 {
-    return LoadFirstText(Header(REC_INFORMATION, "", (int32_t)length) + data);
+    ((std::vector<Visit> *)context)->push_back({ offset, header->type });
+    return 0;
 }
 
-TEST(LoadRecordText, ShowsTextsReadyForTheEditControl)
+// The last record a walk reaches is visited whatever ends the walk: the one whose data runs
+// past the end, and the one whose length no walk can pass, so that every reader lists it alike.
+TEST(VisitPayload, VisitsEachRecordInOrderTheLastOneReachedIncluded)
 {
-    const struct { const char *what; std::string data; long long length; std::string shown; } cases[] = {
-        { "line feeds become CR LF", "a\nb\n", 4, "a\r\nb\r\n" },
-        { "a lone CR stays", "a\rb", 3, "a\rb" },
-        { "empty text", "", 0, "" },
-        { "cut short by the end of the file", "abc", 10, "abc" },
-        { "shown up to a NUL", std::string("ab\0cd", 5), 5, "ab" },
-        { "negative length is passed over", "abc", -1, "<none>" },
-        { "absurd length is passed over", "abc", 0x7FFFFFFF, "<none>" },
+    const long long second = STUB_LENGTH + RECORD_HEADER_SIZE + 3;
+    const struct { std::string payload; int end; std::vector<long long> offsets; } cases[] = {
+        { Written(REC_LICENSE, "", "lic") + Written(REC_FILE, "a.prc", "aa"), WALK_AT_END,
+          { STUB_LENGTH, second } },
+        { Written(REC_LICENSE, "", "lic") + Header(REC_FILE, "a.prc", 9) + "aa", WALK_PAST_END,
+          { STUB_LENGTH, second } },
+        { Written(REC_LICENSE, "", "lic") + Header(REC_FILE, "a.prc", -1), WALK_BROKEN, { STUB_LENGTH, second } },
+        { Written(REC_LICENSE, "", "lic") + "tail", WALK_SHORT_TAIL, { STUB_LENGTH } },
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.shown, LoadText(c.data, c.length)) << c.what;
+    for (const auto &c : cases) {
+        ScratchFolder folder;
+        WriteBytes(folder.File("setup.exe"), Stub() + c.payload);
+        OpenedFile file(folder.File("setup.exe"));
+        SetupPayload payload;
+        ASSERT_EQ(0, OpenPayload(file.file, &payload));
+        std::vector<Visit> visits;
+        long long walkEnd;
+        EXPECT_EQ(c.end, VisitPayload(&payload, Remember, &visits, &walkEnd));
+        std::vector<long long> offsets;
+        for (const Visit &visit : visits)
+            offsets.push_back(visit.offset);
+        EXPECT_EQ(c.offsets, offsets) << "walk end " << c.end;
+        EXPECT_EQ(REC_LICENSE, visits[0].type);
+    }
+}
+
+static int StopAtTheSecond(void *context, long long offset, const SetupRecordHeader *header)
+{
+    Remember(context, offset, header);
+    return ((std::vector<Visit> *)context)->size() == 2;
+}
+
+TEST(VisitPayload, AVisitorStopsTheWalkAfterItsRecordAndEveryEndHasAName)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.File("setup.exe"), Stub() + Written(REC_LICENSE, "", "l") + Written(REC_FILE, "a.prc", "a") +
+                                             Written(REC_FILE, "b.prc", "b"));
+    OpenedFile file(folder.File("setup.exe"));
+    SetupPayload payload;
+    ASSERT_EQ(0, OpenPayload(file.file, &payload));
+    std::vector<Visit> visits;
+    long long walkEnd;
+    EXPECT_EQ(WALK_STOPPED, VisitPayload(&payload, StopAtTheSecond, &visits, &walkEnd));
+    EXPECT_EQ(2u, visits.size());
+
+    const char *const names[] = { "at_end", "past_end", "short_tail", "broken", "unreadable" };
+    for (int end = 0; end < WALK_END_COUNT; ++end)
+        EXPECT_STREQ(names[end], WalkEndName(end));
+    EXPECT_STREQ("stopped", WalkEndName(WALK_STOPPED));
 }
