@@ -45,14 +45,20 @@ int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize)
     return 1;
 }
 
+int OpenReadableSetup(const char *path, OpenedSetup *setup)
+{
+    if (OpenSetup(path, setup) == 0)
+        return 0;
+    char reason[ERROR_TEXT_SIZE];
+    LastErrorText(reason);
+    PrintError("cannot read %s: %s", path, reason);
+    return -1;
+}
+
 int OpenWholeProgram(const char *path, OpenedSetup *setup)
 {
-    if (OpenSetup(path, setup) != 0) {
-        char reason[ERROR_TEXT_SIZE];
-        LastErrorText(reason);
-        PrintError("cannot read %s: %s", path, reason);
+    if (OpenReadableSetup(path, setup) != 0)
         return -1;
-    }
     char line[200];
     if (DescribeNotASetup(setup, line, sizeof line)) {
         PrintError("%s: %s", path, line);
