@@ -101,9 +101,10 @@ int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize);
 int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int records, char *line,
                    int lineSize);
 
-// The Palm database check of a file record's data, as far as it lies before the payload's end.
-int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                    PalmDatabaseInfo *info);
+// Whether a file record's data is a well-formed Palm database (CheckPalmDatabase's verdict),
+// as far as it lies before the payload's end; its CRC is CheckRecordData's.
+int CheckStoredDatabase(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        PalmDatabaseInfo *info);
 
 // A well-formed Palm database in words: `Palm resource database "Hello, World", type appl,
 // creator WRLD, 5 resources`.

@@ -62,7 +62,7 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     char typeWords[TYPE_WORDS_SIZE];
     DescribeRecordType(header->type, typeWords);
     PalmDatabaseInfo info;
-    int check = header->type == REC_FILE ? CheckFileRecord(listing->payload, offset, header, &info) : 0;
+    int check = header->type == REC_FILE ? CheckStoredDatabase(listing->payload, offset, header, &info) : 0;
     const char *checksum = ChecksumWord(listing->payload, offset, header);
     char unused[BRANDING_REASON_SIZE] = "";
     if (header->type == REC_BRANDING)
@@ -178,7 +178,7 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
         // A cut record is the walk's problem; its Palm database is cut with it.
         PalmDatabaseInfo info;
         int cut = header->length < 0 || offset + RECORD_HEADER_SIZE + header->length > verification->payload->end;
-        int check = cut ? PALM_WELL_FORMED : CheckFileRecord(verification->payload, offset, header, &info);
+        int check = cut ? PALM_WELL_FORMED : CheckStoredDatabase(verification->payload, offset, header, &info);
         if (check != PALM_WELL_FORMED) {
             char problem[160];
             snprintf(problem, sizeof problem, "not a well-formed Palm database: %s", PalmCheckText(check));

@@ -116,8 +116,8 @@ int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int rec
     return 1;
 }
 
-int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                    PalmDatabaseInfo *info)
+int CheckStoredDatabase(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        PalmDatabaseInfo *info)
 {
     long long dataStart = offset + RECORD_HEADER_SIZE;
     long long present = payload->end - dataStart;

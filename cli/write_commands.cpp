@@ -278,7 +278,7 @@ static int WarnAboutFile(void *context, long long offset, const SetupRecordHeade
     if (offset < added->start || header->type != REC_FILE)
         return 0;
     PalmDatabaseInfo info;
-    int check = CheckFileRecord(added->payload, offset, header, &info);
+    int check = CheckStoredDatabase(added->payload, offset, header, &info);
     if (check != PALM_WELL_FORMED) {
         char shown[SHOWN_NAME_SIZE];
         ShowStoredName(header->name, shown);
