@@ -42,7 +42,7 @@ struct OptionUse {
 struct CommandRow {
     const char *name;
     int (*run)(const Arguments *arguments);
-    OptionUse options[2];  // besides --help; a flag of 0 ends them
+    OptionUse options[2];  // besides --help; a flag of 0 is none
     int fewestOperands;
     int mostOperands;      // -1: any number
     int setupUse;
@@ -152,8 +152,9 @@ enum { USAGE_SIZE = 80 };
 static void FormatUsage(const CommandRow *row, char *usage)
 {
     int length = snprintf(usage, USAGE_SIZE, "%s", row->name);
-    for (const OptionUse *use = row->options; use->flag; ++use)
-        length += snprintf(usage + length, (size_t)(USAGE_SIZE - length), " [--%s]", FindOption(use->flag)->name);
+    for (const OptionUse &use : row->options)
+        if (use.flag)
+            length += snprintf(usage + length, (size_t)(USAGE_SIZE - length), " [--%s]", FindOption(use.flag)->name);
     snprintf(usage + length, (size_t)(USAGE_SIZE - length), " %s", row->operands);
 }
 
@@ -172,8 +173,9 @@ static void ShowCommandHelp(const CommandRow *row)
     char usage[USAGE_SIZE];
     FormatUsage(row, usage);
     printf("Usage: packwright %s\n%s\nOptions:\n", usage, row->help);
-    for (const OptionUse *use = row->options; use->flag; ++use)
-        PrintOptionHelp(use->flag, use->help);
+    for (const OptionUse &use : row->options)
+        if (use.flag)
+            PrintOptionHelp(use.flag, use.help);
     PrintOptionHelp(OPTION_HELP, HELP_LINE);
 }
 
@@ -185,10 +187,12 @@ static void ShowHelp(void)
     for (const CommandRow &row : commandTable) {
         char usage[USAGE_SIZE];
         FormatUsage(&row, usage);
-        if (strlen(usage) > 26)
-            printf("  %s\n%30s%s\n", usage, "", row.summary);
+        // Every summary starts at one column, two spaces at least after its usage.
+        const int column = 30;
+        if (2 + (int)strlen(usage) + 2 > column)
+            printf("  %s\n%*s%s\n", usage, column, "", row.summary);
         else
-            printf("  %-28s%s\n", usage, row.summary);
+            printf("  %-*s%s\n", column - 2, usage, row.summary);
     }
     fputs(HELP_TAIL, stdout);
 }
@@ -221,8 +225,8 @@ static int ParseOptions(const CommandRow *row, int argc, char **argv, Arguments 
     }
     letters[letterCount] = '\0';
     int accepted = OPTION_HELP;
-    for (const OptionUse *use = row->options; use->flag; ++use)
-        accepted |= use->flag;
+    for (const OptionUse &use : row->options)
+        accepted |= use.flag;
     opterr = 0;  // the message below names the option and the command
     int option;
     int longIndex = -1;
