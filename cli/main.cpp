@@ -210,8 +210,8 @@ static int UsageError(const CommandRow *row)
 // its exit status: EXIT_DONE after printing its help, EXIT_USAGE after naming an unknown option.
 static int ParseOptions(const CommandRow *row, int argc, char **argv, Arguments *arguments)
 {
-    // Every option is known to getopt_long, so that one a command does not take is named
-    // as it was spelt, not as an abbreviation of another.
+    // getopt_long knows every option, whichever the command takes, so that one it does not
+    // take is named in full however it was cut short.
     struct option longOptions[OPTION_COUNT + 1];
     char letters[2 * OPTION_COUNT + 1];
     int letterCount = 0;
@@ -231,9 +231,10 @@ static int ParseOptions(const CommandRow *row, int argc, char **argv, Arguments 
     int option;
     int longIndex = -1;
     while ((option = getopt_long(argc, argv, letters, longOptions, &longIndex)) != -1) {
+        // A long option comes as its flag, a short one as its letter.
         int flag = option;
         for (const OptionRow &known : optionTable)
-            if (option != 0 && known.letter == option)
+            if (known.letter == option)
                 flag = known.flag;
         if (flag == OPTION_HELP) {
             ShowCommandHelp(row);
