@@ -1,11 +1,10 @@
-/* setup_output.cpp: what the reading commands share: opening a setup for reading, names
-   made readable, JSON strings, and the words for record types and walk ends. */
+/* setup_output.cpp: what the reading commands print: names made readable, JSON strings,
+   and the words for record types and walk ends. Opening the setup is open_setup.cpp's. */
 #include <stdio.h>
 #include <string.h>
 
 #include "cli/cli.h"
 #include "payload/branding.h"
-#include "payload/pe_image.h"
 #include "text/shown_text.h"
 #include "text/windows1252.h"
 
@@ -96,61 +95,6 @@ void WriteJsonUtf8String(FILE *out, const char *text)
     fputc('"', out);
 }
 
-int OpenSetup(const char *path, OpenedSetup *setup)
-{
-    memset(setup, 0, sizeof *setup);
-    HostFile file = HostOpenRead(path);
-    if (!file)
-        return -1;
-    setup->fileLength = HostFileLength(file);
-    if (setup->fileLength < 0 || OpenPayload(file, &setup->payload) != 0) {
-        HostClose(file);
-        return -1;
-    }
-    // A setup's program is padded to STUB_LENGTH: a Windows program whose sections run
-    // further is one of its own, whatever follows it.
-    long long imageEnd;
-    setup->isProgram = setup->fileLength >= STUB_LENGTH &&
-                       ReadPeImageEnd(file, setup->fileLength, &imageEnd) == 0 && imageEnd <= STUB_LENGTH;
-    setup->isSigned = setup->payload.isSigned;
-    return 0;
-}
-
-int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize)
-{
-    if (setup->isProgram)
-        return 0;
-    long long imageEnd;
-    if (setup->fileLength < STUB_LENGTH)
-        snprintf(line, (size_t)lineSize,
-                 "not a setup: %lld bytes long, shorter than the %d-byte program a setup starts with.",
-                 setup->fileLength, (int)STUB_LENGTH);
-    else if (ReadPeImageEnd(setup->payload.file, setup->fileLength, &imageEnd) != 0)
-        snprintf(line, (size_t)lineSize, "not a setup: it does not start with a Windows program.");
-    else
-        snprintf(line, (size_t)lineSize,
-                 "not a setup: a Windows program of its own, whose sections run to byte %lld, past "
-                 "the %d bytes of a setup's program.", imageEnd, (int)STUB_LENGTH);
-    return 1;
-}
-
-int OpenWholeProgram(const char *path, OpenedSetup *setup)
-{
-    if (OpenSetup(path, setup) != 0) {
-        char reason[ERROR_TEXT_SIZE];
-        LastErrorText(reason);
-        PrintError("cannot read %s: %s", path, reason);
-        return -1;
-    }
-    char line[200];
-    if (DescribeNotASetup(setup, line, sizeof line)) {
-        PrintError("%s: %s", path, line);
-        CloseSetup(setup);
-        return -1;
-    }
-    return 0;
-}
-
 int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int records, char *line,
                    int lineSize)
 {
@@ -162,14 +106,8 @@ int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int rec
     return 1;
 }
 
-void CloseSetup(OpenedSetup *setup)
-{
-    HostClose(setup->payload.file);
-    setup->payload.file = NULL;
-}
-
-int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                    PalmDatabaseInfo *info)
+int CheckStoredDatabase(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        PalmDatabaseInfo *info)
 {
     long long dataStart = offset + RECORD_HEADER_SIZE;
     long long present = payload->end - dataStart;

@@ -66,16 +66,10 @@ static int MayReplace(const char *target)
     return 0;
 }
 
-int RunNew(int argc, char **argv)
+int RunNew(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, OPTION_FORCE, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("new");
-    const char *target = arguments.operands[0];
-    if (!arguments.force && !MayReplace(target))
+    const char *target = arguments->operands[0];
+    if (!(arguments->options & OPTION_FORCE) && !MayReplace(target))
         return EXIT_FAILED;
     return WriteProgram(target) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
@@ -284,7 +278,7 @@ static int WarnAboutFile(void *context, long long offset, const SetupRecordHeade
     if (offset < added->start || header->type != REC_FILE)
         return 0;
     PalmDatabaseInfo info;
-    int check = CheckFileRecord(added->payload, offset, header, &info);
+    int check = CheckStoredDatabase(added->payload, offset, header, &info);
     if (check != PALM_WELL_FORMED) {
         char shown[SHOWN_NAME_SIZE];
         ShowStoredName(header->name, shown);
@@ -304,16 +298,10 @@ static void CheckAddedFiles(const char *setupPath, long long start)
     CloseSetup(&setup);
 }
 
-int RunCompile(int argc, char **argv)
+int RunCompile(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, 0, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 2)
-        return UsageError(argv[0]);
-    const char *setupPath = arguments.operands[0];
-    const char *commandPath = arguments.operands[1];
+    const char *setupPath = arguments->operands[0];
+    const char *commandPath = arguments->operands[1];
     FILE *commands = OpenCommandFile(commandPath);
     if (!commands) {
         printf("%s\n", COMPILE_FAILED);
@@ -415,15 +403,9 @@ static void CheckBanner(void *context, const char *path, int read, int systemErr
     ++((Check *)context)->problems;
 }
 
-int RunCheck(int argc, char **argv)
+int RunCheck(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, 0, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("check");
-    const char *commandPath = arguments.operands[0];
+    const char *commandPath = arguments->operands[0];
     Check check = { 0, 0, 0, STUB_LENGTH };
     CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;

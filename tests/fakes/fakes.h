@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ void ResetFakePalmDesktop();
 extern std::string g_fakeOwnPath;
 extern int g_fakeHostFailures;
 void FakeHostFailCall(int n, bool persist = false);
+
+// Native host only: every host call that can fail (a HOST_CALL row of host_calls.h) counts
+// towards the n-th and returns its row's failure when it is the one; a HOST_ANSWER passes
+// through uncounted. FakeHostCallFails is that count, for the fake's own wrappers: true when
+// the call `name` is to fail. g_fakeHostCallsFailed gathers the names of the calls failed,
+// until a test clears it.
+bool FakeHostCallFails(const char *name);
+extern std::set<std::string> g_fakeHostCallsFailed;
 
 // Native host only: when set, called with every path that a host call is about to create,
 // change, move, remove or make (HostOpenUpdate, HostCreateNew, HostReplaceFile's both,

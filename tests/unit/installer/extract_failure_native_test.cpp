@@ -4,7 +4,7 @@
 #include "payload/byte_copy.h"
 #include "payload/scan.h"
 #include "tests/unit/install_checks.h"
-#include "tests/unit/native/failure_sweep.h"
+#include "tests/unit/failure_sweep.h"
 #include "ui/dialogs.h"
 
 using namespace testing_support;
