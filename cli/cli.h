@@ -41,6 +41,7 @@ struct Arguments {
 
 // Each command runs with its arguments as its row in main.cpp prepares them and returns an
 // exit code.
+int RunBuild(const Arguments *arguments);
 int RunNew(const Arguments *arguments);
 int RunCompile(const Arguments *arguments);
 int RunCheck(const Arguments *arguments);

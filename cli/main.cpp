@@ -54,6 +54,13 @@ struct CommandRow {
 static const char HELP_LINE[] = "show this help and exit";
 
 static const CommandRow commandTable[] = {
+    { "build", RunBuild, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+      "write SETUP afresh from the command file",
+      "Writes SETUP afresh: the bare program and the licence, information texts and\n"
+      "files that the command file COMMANDS lists, as 'new' and 'compile' would, into\n"
+      "a temporary file beside SETUP that replaces it only once every record is in\n"
+      "it. On any failure SETUP is left as it was; exit 1. Two builds from the same\n"
+      "files give the same bytes. A file in SETUP's place that is not a setup is kept.\n" },
     { "new", RunNew, { { OPTION_FORCE, "replace SETUP whatever it holds, records included" } }, 1, 1,
       SETUP_NOT_OPENED, "SETUP", "write the bare program (packwright.exe) to SETUP",
       "Writes the bare program, the packwright.exe built into this tool, to SETUP.\n"
@@ -63,7 +70,8 @@ static const CommandRow commandTable[] = {
       "Appends to SETUP the licence, information texts and files that the command\n"
       "file COMMANDS lists, as packwright.exe -c does, and prints the report's lines.\n"
       "A SETUP that does not exist is first written as 'new' writes it. Exit 0 only\n"
-      "when every text and file was appended.\n" },
+      "when every text and file was appended. A file whose name SETUP already holds\n"
+      "is appended too, with a warning: the installer writes the later one.\n" },
     { "-c", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
       "file COMMANDS lists, as packwright.exe -c does",
       "The same as 'compile SETUP COMMANDS'.\n" },

@@ -1,6 +1,7 @@
 /* read_commands.cpp: `list` prints each record the walk reaches, and `verify` says what
    would keep a setup from installing as it should. Both walk with payload/scan's walk. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "cli/cli.h"
@@ -142,6 +143,9 @@ struct Verification {
     int records;
     int fileRecords;
     int problems;
+    // The names and record numbers of the files an installer lists.
+    char (*names)[RECORD_NAME_SIZE];
+    int recordOfName[MAX_FILE_ENTRIES];
 };
 
 // Prints what is said of record `index` as a line of its own.
@@ -164,12 +168,32 @@ static void ReportRecordProblem(Verification *verification, int index, const Set
     ++verification->problems;
 }
 
+// A note on a file whose name an earlier file of those an installer lists has: it pairs
+// them by position and writes both, so the later one stays.
+static void NoteRepeatedName(Verification *verification, int index, const SetupRecordHeader *header)
+{
+    int listed = verification->fileRecords - 1;
+    if (!verification->names || listed >= MAX_FILE_ENTRIES)
+        return;
+    for (int i = 0; i < listed; ++i)
+        if (NamesOneFile(verification->names[i], header->name)) {
+            char note[100];
+            snprintf(note, sizeof note, "record %d has this name too; the installer writes both, "
+                     "and this later one stays", verification->recordOfName[i]);
+            ReportRecordNote(verification, index, header, note);
+            break;
+        }
+    memcpy(verification->names[listed], header->name, RECORD_NAME_SIZE);
+    verification->recordOfName[listed] = index;
+}
+
 static int VerifyRecord(void *context, long long offset, const SetupRecordHeader *header)
 {
     Verification *verification = (Verification *)context;
     int index = ++verification->records;
     if (header->type == REC_FILE) {
         ++verification->fileRecords;
+        NoteRepeatedName(verification, index, header);
         if (!IsPlainFileName(header->name))
             ReportRecordProblem(verification, index, header, "the name is not one the installer would write");
         // The installer offers the first hundred files only.
@@ -217,9 +241,12 @@ int RunVerify(const Arguments *arguments)
         printf("%s: %s\n", setupPath, line);
         return EXIT_FAILED;
     }
-    Verification verification = { setupPath, &setup.payload, 0, 0, 0 };
+    Verification verification = { setupPath, &setup.payload, 0, 0, 0, NULL, {} };
+    // Without memory for the names, none is compared.
+    verification.names = (char (*)[RECORD_NAME_SIZE])malloc((size_t)MAX_FILE_ENTRIES * RECORD_NAME_SIZE);
     long long walkEnd;
     int end = VisitPayload(&setup.payload, VerifyRecord, &verification, &walkEnd);
+    free(verification.names);
     if (DescribeDamage(&setup, end, walkEnd, verification.records, line, sizeof line)) {
         printf("%s: %s\n", setupPath, line);
         ++verification.problems;

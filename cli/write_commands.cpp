@@ -1,7 +1,9 @@
 /* write_commands.cpp: `new` writes the embedded program; `compile` hands the command file to
    builder/'s compiler, prints its log line by line, says on standard error why each record
    that failed did, and tells a build script through the exit status whether every record
-   was appended; `check` takes the compiler's own steps with nothing written. */
+   was appended; `build` does the same onto a fresh program in a temporary file, which
+   replaces the setup only when every record is in it; `check` takes the compiler's own
+   steps with nothing written. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 #include "cli/cli.h"
 #include "cli/embedded_program.h"
 #include "payload/file_replace.h"
+#include "payload/plain_file_name.h"
 #include "payload/record_writer.h"
 #include "text/message_log.h"
 
@@ -22,28 +25,39 @@ enum { SHOWN_PATH_SIZE = 3 * COMMAND_SOURCE_SIZE };
 
 // --- new ----------------------------------------------------------------------------------
 
+// Starts a temporary file beside `target` that holds the embedded program. The temporary,
+// its path in tempPath (TEMP_PATH_SIZE bytes); or null with the reason on standard error.
+static HostFile StartProgramCopy(const char *target, char *tempPath)
+{
+    char reason[ERROR_TEXT_SIZE];
+    HostFile temp = CreateTempBeside(target, tempPath);
+    if (temp && HostWrite(temp, g_embeddedProgram, STUB_LENGTH) == 0)
+        return temp;
+    LastErrorText(reason);
+    if (temp)
+        CommitTemp(temp, tempPath, target, 0);
+    PrintError("cannot write %s: %s", target, reason);
+    return NULL;
+}
+
+// Moves a finished temporary over `target`. 0; or -1 with the reason on standard error.
+static int CommitProgramCopy(HostFile temp, const char *tempPath, const char *target)
+{
+    if (CommitTemp(temp, tempPath, target, 1) == 0)
+        return 0;
+    char reason[ERROR_TEXT_SIZE];
+    LastErrorText(reason);
+    PrintError("cannot write %s: %s", target, reason);
+    return -1;
+}
+
 // Writes the embedded program to `target` through a temporary file beside it, so that a
 // failed write leaves what was there. 0; or -1 with the reason on standard error.
 static int WriteProgram(const char *target)
 {
     char tempPath[TEMP_PATH_SIZE];
-    char reason[ERROR_TEXT_SIZE];
-    HostFile temp = CreateTempBeside(target, tempPath);
-    if (!temp) {
-        LastErrorText(reason);
-        PrintError("cannot write %s: %s", target, reason);
-        return -1;
-    }
-    int complete = HostWrite(temp, g_embeddedProgram, STUB_LENGTH) == 0;
-    if (!complete)
-        LastErrorText(reason);
-    if (CommitTemp(temp, tempPath, target, complete) != 0) {
-        if (complete)
-            LastErrorText(reason);
-        PrintError("cannot write %s: %s", target, reason);
-        return -1;
-    }
-    return 0;
+    HostFile temp = StartProgramCopy(target, tempPath);
+    return temp ? CommitProgramCopy(temp, tempPath, target) : -1;
 }
 
 // 1 when writing the program over `target` loses nothing: no file, an empty one, or a bare
@@ -131,11 +145,19 @@ static int TellFailure(const char *filePath, int outcome, const SetupAppend *app
     return 1;
 }
 
-static void TellSetupFailure(void *, const SetupAppend *append)
+// The setup is named `setupPath` when it is given, else by the path the append wrote.
+static void TellNamedSetupFailure(const char *setupPath, const SetupAppend *append)
 {
     char reason[ERROR_TEXT_SIZE];
     DescribeAppendFailure(append, reason);
-    PrintError("cannot append to %s: %s", append->path ? append->path : "the setup", reason);
+    if (!setupPath)
+        setupPath = append->path ? append->path : "the setup";
+    PrintError("cannot append to %s: %s", setupPath, reason);
+}
+
+static void TellSetupFailure(void *, const SetupAppend *append)
+{
+    TellNamedSetupFailure(NULL, append);
 }
 
 static void TellTextFailure(void *, int type, int, int outcome, const SetupAppend *append)
@@ -152,7 +174,7 @@ static void TellFileFailure(void *, const char *filePath, int, int outcome, cons
     TellFailure(filePath, outcome, append);
 }
 
-static void TellSkipped(void *, const char *filePath, const SetupAppend *unwritable)
+static void TellNamedSkipped(const char *setupPath, const char *filePath, const SetupAppend *unwritable)
 {
     char shown[SHOWN_PATH_SIZE];
     ShowPath(filePath, shown);
@@ -162,8 +184,14 @@ static void TellSkipped(void *, const char *filePath, const SetupAppend *unwrita
     }
     char reason[ERROR_TEXT_SIZE];
     DescribeAppendFailure(unwritable, reason);
-    PrintError("cannot add %s: the setup %s could not be written: %s", shown,
-               unwritable->path ? unwritable->path : "", reason);
+    if (!setupPath)
+        setupPath = unwritable->path ? unwritable->path : "";
+    PrintError("cannot add %s: the setup %s could not be written: %s", shown, setupPath, reason);
+}
+
+static void TellSkipped(void *, const char *filePath, const SetupAppend *unwritable)
+{
+    TellNamedSkipped(NULL, filePath, unwritable);
 }
 
 static void TellBannerFailure(void *, const char *path, int read, int systemError)
@@ -267,35 +295,77 @@ static long long PrepareSetup(const char *setupPath)
 }
 
 struct NewRecords {
+    const char *setupPath;        // as the author named it
     const SetupPayload *payload;
     long long start;
+    // The names of the file records the setup held before, as far as an installer lists them.
+    char (*held)[RECORD_NAME_SIZE];
+    int heldCount;
 };
 
-// Warns about a file record from the compile that is no well-formed Palm database.
+// Warns about a file record from the compile that is no well-formed Palm database, and
+// about one whose name a record the setup held already has: both are installed, one after
+// the other, so the installer leaves the later one.
 static int WarnAboutFile(void *context, long long offset, const SetupRecordHeader *header)
 {
-    const NewRecords *added = (const NewRecords *)context;
-    if (offset < added->start || header->type != REC_FILE)
+    NewRecords *added = (NewRecords *)context;
+    if (header->type != REC_FILE)
         return 0;
+    char shown[SHOWN_NAME_SIZE];
+    if (offset < added->start) {
+        if (added->held && added->heldCount < MAX_FILE_ENTRIES)
+            memcpy(added->held[added->heldCount++], header->name, RECORD_NAME_SIZE);
+        return 0;
+    }
+    ShowStoredName(header->name, shown);
+    for (int i = 0; i < added->heldCount; ++i)
+        if (NamesOneFile(added->held[i], header->name)) {
+            PrintError("warning: %s already held a file named %s; the installer will write the later one, "
+                       "appended now", added->setupPath, shown);
+            break;
+        }
     PalmDatabaseInfo info;
     int check = CheckStoredDatabase(added->payload, offset, header, &info);
-    if (check != PALM_WELL_FORMED) {
-        char shown[SHOWN_NAME_SIZE];
-        ShowStoredName(header->name, shown);
+    if (check != PALM_WELL_FORMED)
         PrintError("warning: %s is not a well-formed Palm database: %s", shown, PalmCheckText(check));
-    }
     return 0;
 }
 
-static void CheckAddedFiles(const char *setupPath, long long start)
+// The warnings about the file records the compile added to `path` from offset `start` on;
+// `setupPath` names the setup for the author.
+static void CheckAddedFiles(const char *path, const char *setupPath, long long start)
 {
     OpenedSetup setup;
-    if (OpenSetup(setupPath, &setup) != 0)
+    if (OpenSetup(path, &setup) != 0)
         return;
-    NewRecords added = { &setup.payload, start };
+    // Without memory for the names, the setup's earlier names are not compared.
+    NewRecords added = { setupPath, &setup.payload, start, NULL, 0 };
+    if (start > STUB_LENGTH)
+        added.held = (char (*)[RECORD_NAME_SIZE])malloc((size_t)MAX_FILE_ENTRIES * RECORD_NAME_SIZE);
     long long walkEnd;
     VisitPayload(&setup.payload, WarnAboutFile, &added, &walkEnd);
+    free(added.held);
     CloseSetup(&setup);
+}
+
+// Compiles the open command file onto the setup at `path`, printing the log and why each
+// record failed; `setupPath` names the setup for the author. 1 when every text and file was
+// appended.
+static int CompileOnto(const char *path, const char *setupPath, const char *commandPath, FILE *commands,
+                       const CompileReport *report, long long start)
+{
+    SetMessageSink(PrintLogEntry, NULL);
+    int failedRecords = 0;
+    int compiled = CompileCommandStream(path, commands, report, &failedRecords);
+    LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
+    SetMessageSink(NULL, NULL);
+    fflush(stdout);
+    if (compiled != 0)
+        PrintError("cannot read the command file %s to its end", commandPath);
+    else if (failedRecords > 0)
+        PrintError("%d record%s could not be appended", failedRecords, failedRecords == 1 ? "" : "s");
+    CheckAddedFiles(path, setupPath, start);
+    return compiled == 0 && failedRecords == 0;
 }
 
 int RunCompile(const Arguments *arguments)
@@ -312,20 +382,63 @@ int RunCompile(const Arguments *arguments)
         fclose(commands);
         return EXIT_FAILED;
     }
-    SetMessageSink(PrintLogEntry, NULL);
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
                              TellBannerFailure };
-    int failedRecords = 0;
-    int compiled = CompileCommandStream(setupPath, commands, &report, &failedRecords);
-    LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
-    SetMessageSink(NULL, NULL);
-    fflush(stdout);
-    if (compiled != 0)
-        PrintError("cannot read the command file %s to its end", commandPath);
-    else if (failedRecords > 0)
-        PrintError("%d record%s could not be appended", failedRecords, failedRecords == 1 ? "" : "s");
-    CheckAddedFiles(setupPath, start);
-    return compiled != 0 || failedRecords > 0 ? EXIT_FAILED : EXIT_DONE;
+    return CompileOnto(setupPath, setupPath, commandPath, commands, &report, start) ? EXIT_DONE : EXIT_FAILED;
+}
+
+// --- build --------------------------------------------------------------------------------
+
+// A build's failures name the setup as the author did, not the temporary it writes.
+static void TellBuildSetupFailure(void *context, const SetupAppend *append)
+{
+    TellNamedSetupFailure((const char *)context, append);
+}
+
+static void TellBuildSkipped(void *context, const char *filePath, const SetupAppend *unwritable)
+{
+    TellNamedSkipped((const char *)context, filePath, unwritable);
+}
+
+// 1 when a build may replace `target`: nothing is there, or an empty file, or a setup (a
+// file that starts with the program), whatever its records. Anything else, a command file
+// given in the setup's place say, is kept, and said so.
+static int MayRebuild(const char *target)
+{
+    OpenedSetup setup;
+    if (OpenSetup(target, &setup) != 0)
+        return 1;  // nothing there, or nothing readable: the move tells
+    int replaceable = setup.fileLength == 0 || setup.isProgram;
+    CloseSetup(&setup);
+    if (!replaceable)
+        PrintError("%s exists and is not a setup; build replaces only a setup", target);
+    return replaceable;
+}
+
+int RunBuild(const Arguments *arguments)
+{
+    const char *setupPath = arguments->operands[0];
+    const char *commandPath = arguments->operands[1];
+    FILE *commands = OpenCommandFile(commandPath);
+    if (!commands) {
+        printf("%s\n", COMPILE_FAILED);
+        return EXIT_FAILED;
+    }
+    char tempPath[TEMP_PATH_SIZE];
+    HostFile temp = MayRebuild(setupPath) ? StartProgramCopy(setupPath, tempPath) : NULL;
+    if (!temp) {
+        fclose(commands);
+        return EXIT_FAILED;
+    }
+    // The compile opens the temporary by its path; this handle keeps it until the commit.
+    CompileReport report = { (void *)setupPath, TellBuildSetupFailure, TellTextFailure, TellFileFailure,
+                             TellBuildSkipped, TellBannerFailure };
+    if (!CompileOnto(tempPath, setupPath, commandPath, commands, &report, STUB_LENGTH)) {
+        CommitTemp(temp, tempPath, setupPath, 0);
+        PrintError("nothing was written to %s", setupPath);
+        return EXIT_FAILED;
+    }
+    return CommitProgramCopy(temp, tempPath, setupPath) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
 
 // --- check --------------------------------------------------------------------------------

@@ -61,3 +61,27 @@ const char *FinalComponent(const char *path)
             name = p + 1;
     return name;
 }
+
+// The capital of a Windows-1252 letter, as Windows matches names; any other byte as it is.
+static unsigned char CapitalOf(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return (unsigned char)(c - 0x20);
+    switch (c) {
+    case 0x9A: return 0x8A;  // s, z and oe with their marks
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;  // y with diaeresis
+    }
+    return c;
+}
+
+int NamesOneFile(const char *first, const char *second)
+{
+    for (;; ++first, ++second) {
+        if (CapitalOf((unsigned char)*first) != CapitalOf((unsigned char)*second))
+            return 0;
+        if (!*first)
+            return 1;
+    }
+}

@@ -14,4 +14,9 @@ int IsPlainFileName(const char *name);
 // file it leads to.
 const char *FinalComponent(const char *path);
 
+// 1 when the installer writes file records named `first` and `second` (as stored, in
+// Windows-1252) to one file: Windows matches file names whatever the case of their letters.
+// The installer writes the records in their order, so of such records the later one stays.
+int NamesOneFile(const char *first, const char *second);
+
 #endif

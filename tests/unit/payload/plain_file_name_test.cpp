@@ -35,3 +35,18 @@ TEST(IsPlainFileName, AcceptsOnlyNamesInsideTheFolder)
     for (const auto &c : cases)
         EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
 }
+
+TEST(NamesOneFile, MatchesNamesAsWindowsDoesWhateverTheCase)
+{
+    const struct { const char *first, *second; int one; } cases[] = {
+        { "App.prc", "App.prc", 1 }, { "App.prc", "APP.PRC", 1 }, { "caf\xe9.pdb", "CAF\xc9.PDB", 1 },
+        { "\x9a\x9c\x9e\xff", "\x8a\x8c\x8e\x9f", 1 }, { "", "", 1 },
+        { "App.prc", "App.pdb", 0 }, { "App.prc", "App.prc ", 0 }, { "App", "App.prc", 0 },
+        // Neither the multiplication and division signs nor the sharp s are letters of a pair.
+        { "\xd7", "\xf7", 0 }, { "\xdf", "SS", 0 }, { "[", "{", 0 },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.one, NamesOneFile(c.first, c.second)) << c.first << " / " << c.second;
+        EXPECT_EQ(c.one, NamesOneFile(c.second, c.first)) << c.second << " / " << c.first;
+    }
+}
