@@ -145,6 +145,102 @@ def test_compile_appends_what_the_command_file_lists(folder):
     check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))), once + once, "records")
 
 
+def test_build_writes_the_setup_afresh_and_the_same_bytes_each_time(folder):
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), folder)
+    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n~ADD\nhello-v1.prc\nToDoDB.pdb\n")
+    expected = [(REC_LICENSE, b"", b"L\n"), (REC_FILE, b"hello-v1.prc", palm_file("hello-v1.prc")),
+                (REC_FILE, b"ToDoDB.pdb", palm_file("ToDoDB.pdb"))]
+    # Onto nothing, onto a setup with records of its own, and onto its own result.
+    make_setup(folder, sample_payload(), "old.exe")
+    builds = []
+    for setup in ("setup.exe", "old.exe", "setup.exe"):
+        code, out, err = run(["build", setup, "commands.txt"], folder)
+        check_equal((code, out, err), (0, b"hello-v1.prc (added)\nToDoDB.pdb (added)\nSuccess : Command file processed\n",
+                                       b""), "build %s" % setup)
+        builds.append(read_bytes(os.path.join(folder, setup)))
+        check_equal(builds[-1][:STUB_LENGTH], read_bytes(PROGRAM), "the program in front of %s" % setup)
+        check_equal(parse_records(builds[-1]), expected, "the records of %s, once" % setup)
+    check(builds[0] == builds[1] == builds[2], "every build gives the same bytes")
+    # The same bytes as new and compile make.
+    run(["new", "fresh.exe"], folder)
+    run(["compile", "fresh.exe", "commands.txt"], folder)
+    check_equal(read_bytes(os.path.join(folder, "fresh.exe")), builds[0], "new and compile give those bytes too")
+    check_equal(run(["verify", "setup.exe"], folder)[0], 0, "the setup verifies")
+    check_equal(sorted(os.listdir(folder)), ["ToDoDB.pdb", "commands.txt", "fresh.exe", "hello-v1.prc", "old.exe",
+                                             "setup.exe"], "no temporary left")
+
+
+def test_a_failed_build_leaves_the_setup_byte_for_byte(folder):
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    write_bytes(os.path.join(folder, "bad.bmp"), b"BM not a bitmap")
+    commands = {
+        "missing.txt": None,
+        "gone.txt": b"~LICENSE\nL\n~ADD\nhello-v1.prc\nmissing.prc\n",
+        "device.txt": b"~ADD\nhello-v1.prc\nCON.prc\n",
+        "banner.txt": b"~BANNER bad.bmp\nA line\n~ADD\nhello-v1.prc\n",
+        "folder.txt": b"~ADD\nhello-v1.prc\n.\n",
+    }
+    for name, text in commands.items():
+        if text is not None:
+            write_bytes(os.path.join(folder, name), text)
+    cases = [
+        ("missing.txt", 1, "packwright: cannot open the command file missing.txt: No such file or directory"),
+        ("gone.txt", 1, "packwright: cannot add missing.prc: No such file or directory"),
+        ("device.txt", 1, "packwright: cannot add CON.prc: the installer would not write a file of this name"),
+        ("banner.txt", 1, "packwright: cannot use the banner bad.bmp"),
+        ("folder.txt", 1, "packwright: cannot add .:"),
+    ]
+    old = make_setup(folder, sample_payload())
+    before = read_bytes(old)
+    names = sorted(os.listdir(folder))
+    for commands_file, status, first in cases:
+        for setup in ("setup.exe", "new.exe"):
+            code, out, err = run(["build", setup, commands_file], folder)
+            lines = error_lines(err)
+            check_equal(code, status, "build %s %s: %r" % (setup, commands_file, lines))
+            check(lines and lines[0].startswith(first), "%s: %r starts %r" % (commands_file, lines, first))
+            if commands_file != "missing.txt":
+                check_equal(lines[-1], "packwright: nothing was written to %s" % setup, "%s: the last line" % commands_file)
+            check_equal(read_bytes(old), before, "%s: setup.exe byte for byte" % commands_file)
+            check_equal(sorted(os.listdir(folder)), names, "%s: no temporary, no new.exe" % commands_file)
+    # What stands where the setup goes and is no setup is kept, a command file given first say.
+    write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\nhello-v1.prc\n")
+    code, out, err = run(["build", "commands.txt", "commands.txt"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"", ["packwright: commands.txt exists and is not a setup; build replaces only a setup"]),
+                "build over a command file")
+    check_equal(read_bytes(os.path.join(folder, "commands.txt")), b"~ADD\nhello-v1.prc\n", "the command file kept")
+    code, out, err = run(["build", "no/such/setup.exe", "commands.txt"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"", ["packwright: cannot write no/such/setup.exe: No such file or directory"]),
+                "a setup in a missing folder")
+
+
+def test_compile_warns_of_a_name_the_setup_holds_and_verify_notes_it(folder):
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
+    shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), folder)
+    os.mkdir(os.path.join(folder, "v2"))
+    # Another file that the installer writes to the same place: Windows matches names in any case.
+    shutil.copy(os.path.join(PALM, "hello-v1.prc"), os.path.join(folder, "v2", "HELLO-V1.PRC"))
+    write_bytes(os.path.join(folder, "first.txt"), b"~ADD\nhello-v1.prc\nToDoDB.pdb\n")
+    write_bytes(os.path.join(folder, "again.txt"), b"~ADD\nv2/HELLO-V1.PRC\n")
+    code, out, err = run(["build", "setup.exe", "first.txt"], folder)
+    check_equal((code, err), (0, b""), "the first build")
+    code, out, err = run(["verify", "setup.exe"], folder)
+    check_equal((code, len(out.splitlines())), (0, 1), "no note without a name twice: %r" % out)
+    code, out, err = run(["compile", "setup.exe", "again.txt"], folder)
+    check_equal((code, out), (0, b"HELLO-V1.PRC (added)\nSuccess : Command file processed\n"), "appended")
+    check_equal(error_lines(err), ["packwright: warning: setup.exe already held a file named HELLO-V1.PRC; the "
+                                   "installer will write the later one, appended now"], "the warning")
+    code, out, err = run(["verify", "setup.exe"], folder)
+    lines = out.decode().splitlines()
+    check_equal((code, err, lines[0]),
+                (0, b"", "setup.exe: record 3 (HELLO-V1.PRC): record 1 has this name too; the installer writes "
+                         "both, and this later one stays"), "verify notes it")
+    check(len(lines) == 2 and "the records end exactly at the end" in lines[1], "and passes: %r" % lines)
+
+
 def test_compile_says_why_each_record_could_not_be_appended(folder):
     shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), folder)
     shutil.copy(os.path.join(PALM, "hello-v1.prc"), folder)
@@ -771,12 +867,13 @@ def test_a_setup_signed_after_a_cut_append_lists_exactly_its_records(folder):
 
 
 def test_writers_keep_the_mode_of_the_file_they_replace(folder):
-    """new --force, compile removing a signature, extract --force: each writes a new file and
+    """new --force, compile removing a signature, build, extract --force: each writes a new file and
     moves it over the old one, which keeps its permissions."""
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
                     "-out", "cert.pem", "-subj", "/CN=Packwright test", "-days", "2"],
                    cwd=folder, check=True, capture_output=True)
     make_setup(folder, sample_payload(), "unsigned.exe")
+    make_setup(folder, sample_payload(), "rebuilt.exe")
     subprocess.run(["osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-in", "unsigned.exe",
                     "-out", "signed.exe"], cwd=folder, check=True, capture_output=True)
     write_bytes(os.path.join(folder, "more.txt"), b"~INFORMATION\nAppended after signing.\n")
@@ -789,6 +886,7 @@ def test_writers_keep_the_mode_of_the_file_they_replace(folder):
 
     cases = [
         ("signed.exe", 0o700, ["compile", "signed.exe", "more.txt"]),
+        ("rebuilt.exe", 0o750, ["build", "rebuilt.exe", "more.txt"]),
         ("notes.txt", 0o600, ["new", "--force", "notes.txt"]),
         ("out/ToDoDB.pdb", 0o640, ["extract", "--force", "unsigned.exe", "out", "ToDoDB.pdb"]),
     ]
@@ -938,7 +1036,7 @@ def test_extract_keeps_files_already_there_unless_forced_and_says_why_it_cannot_
                           for name in ("hello-v1.prc", "new.prc")]), "extract into a folder it cannot write to")
 
 
-COMMANDS = ["new", "compile", "-c", "check", "list", "verify", "extract", "show"]
+COMMANDS = ["build", "new", "compile", "-c", "check", "list", "verify", "extract", "show"]
 
 
 def test_command_line_faults(folder):
@@ -948,6 +1046,7 @@ def test_command_line_faults(folder):
         (["--frobnicate"], 2, "packwright: unknown option '--frobnicate'"),
         (["new"], 2, "Usage: packwright new [--force] SETUP"),
         (["compile", "a"], 2, "Usage: packwright compile SETUP COMMANDS"),
+        (["build", "a"], 2, "Usage: packwright build SETUP COMMANDS"),
         (["-c", "a"], 2, "Usage: packwright -c SETUP COMMANDS"),
         (["check"], 2, "Usage: packwright check COMMANDS"),
         (["list"], 2, "Usage: packwright list [--json] SETUP"),
@@ -1021,6 +1120,8 @@ def readme_block(marker):
 
 
 def test_the_readmes_quick_start_prints_what_it_shows(folder):
+    """As an author runs it: from the top of the repository, in one shell, twice (a build can
+    be run again)."""
     shutil.copytree(os.path.join(REPO, "examples"), os.path.join(folder, "examples"))
     shutil.copytree(PALM, os.path.join(folder, "tests", "data", "palm"))
     steps = []  # (command, the lines it prints)
@@ -1030,11 +1131,24 @@ def test_the_readmes_quick_start_prints_what_it_shows(folder):
         else:
             steps[-1][1].append(line)
     check(len(steps) >= 4, "the quick start's commands: %r" % steps)
+    # Each command's output ends with a line of its own that carries its exit status.
+    mark = "--- step done: "
+    script = "".join("%s\necho \"%s$?\"\n" % (command, mark) for command, shown in steps)
     environment = dict(os.environ, PATH=os.path.dirname(TOOL) + os.pathsep + os.environ["PATH"])
-    for command, shown in steps:
-        done = subprocess.run(["bash", "-c", command], cwd=os.path.join(folder, "examples"), env=environment,
-                              capture_output=True, timeout=120)
-        check_equal((done.returncode, done.stderr, done.stdout.decode().splitlines()), (0, b"", shown), command)
+    setups = []
+    for attempt in ("first", "second"):
+        done = subprocess.run(["bash", "-c", script], cwd=folder, env=environment, capture_output=True, timeout=120)
+        check_equal(done.stderr, b"", "the %s run's errors" % attempt)
+        printed = [[]]
+        for line in done.stdout.decode().splitlines():
+            if line.startswith(mark):
+                printed[-1] = (printed[-1], line[len(mark):])
+                printed.append([])
+            else:
+                printed[-1].append(line)
+        check_equal(printed[:-1], [(shown, "0") for command, shown in steps], "the %s run: %r" % (attempt, steps))
+        setups.append(read_bytes(os.path.join(folder, "examples", "setup.exe")))
+    check_equal(setups[1], setups[0], "the second run's setup")
 
 
 # --- the Palm database check against an independent reader -----------------------------------
