@@ -135,11 +135,14 @@ def test_compile_appends_what_the_command_file_lists(folder):
                 b"~LICENSE\r\nYou may install these.\r\n\r\n~INFORMATION\nRead me.\n"
                 b"~ADD\nhello-v1.prc extra\nToDoDB.pdb\n")
     check_equal(run(["new", "setup.exe"], folder)[0], 0, "new")
-    for command in ("compile", "-c"):
+    # The second run appends the same files again, as the Windows program does, and says so.
+    again = b"".join(b"packwright: warning: setup.exe already held a file named %s; the installer will write "
+                     b"the later one, appended now\n" % name for name in (b"hello-v1.prc", b"ToDoDB.pdb"))
+    for command, errors in (("compile", b""), ("-c", again)):
         code, out, err = run([command, "setup.exe", "commands.txt"], folder)
         check_equal(out, b"hello-v1.prc (added)\nToDoDB.pdb (added)\nSuccess : Command file processed\n",
                     "%s output" % command)
-        check_equal((code, err), (0, b""), "%s status and errors" % command)
+        check_equal((code, err), (0, errors), "%s status and errors" % command)
     once = [(REC_LICENSE, b"", b"You may install these.\n\n"), (REC_INFORMATION, b"", b"Read me.\n"),
             (REC_FILE, b"hello-v1.prc", palm_file("hello-v1.prc")), (REC_FILE, b"ToDoDB.pdb", palm_file("ToDoDB.pdb"))]
     check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))), once + once, "records")
