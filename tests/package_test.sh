@@ -10,8 +10,10 @@ set -u
 cd "$(dirname "$0")/.."
 program=$(realpath "$1")
 repo=$PWD
-# The README's steps build serially; JOBS limits the parallel compiles without changing them.
+# JOBS limits the parallel compiles without changing the README's steps: they ask nproc,
+# which counts OMP_NUM_THREADS when it is set.
 export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+export OMP_NUM_THREADS=$CMAKE_BUILD_PARALLEL_LEVEL
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 clone=$work/clone
@@ -45,7 +47,9 @@ package_from_readme() {
     # The tree as a fresh clone of it has it, uncommitted edits included.
     git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$clone" &&
     (cd "$clone" && bash -eu "$work/steps.sh") &&
-    ls "$clone"/build/tool/packwright_*.deb
+    ls "$clone"/build/tool/packwright_*.deb &&
+    # The tool and its package only: the unit tests are a developer's, and the slow part.
+    ! find "$clone/build/tool" -name 'core_tests*' -o -name 'libgtest*' | grep .
 }
 
 deb() {
@@ -114,7 +118,7 @@ unpacked_tool_works() {
     "$tool" --version | grep -q "$(cut -d' ' -f1 "$program.sha256")"
 }
 
-check "the README's package steps, as they stand, make the package in a clean copy" package_from_readme
+check "the README's package steps, as they stand, make the package and no tests in a clean copy" package_from_readme
 check "lintian finds no error and no warning in the package" lintian_clean
 check "the package holds the tool, its man page, copyright, changelog and the program" package_contents
 check "apt accepts the package file" apt_accepts
