@@ -243,10 +243,21 @@ static FILE *OpenCommandFile(const char *commandPath)
 
 // --- compile ------------------------------------------------------------------------------
 
+// Where a compile writes to a temporary in the setup's place (a build), the path it wrote
+// and the setup's path as the author gave it.
+struct WrittenPath {
+    const char *written;
+    const char *shown;
+};
+
 // Each log entry is a line of standard output, shown as the program's report shows it
-// (ShowLoggedText): a name or path from the command file cannot drive the terminal.
-static void PrintLogEntry(void *, const char *text)
+// (ShowLoggedText): a name or path from the command file cannot drive the terminal. With a
+// WrittenPath, an entry naming the temporary names the setup.
+static void PrintLogEntry(void *context, const char *text)
 {
+    const WrittenPath *path = (const WrittenPath *)context;
+    if (path && strcmp(text, path->written) == 0)
+        text = path->shown;
     char *shown = (char *)malloc(3 * strlen(text) + 1);
     if (!shown) {
         printf("?\n");
@@ -354,7 +365,8 @@ static void CheckAddedFiles(const char *path, const char *setupPath, long long s
 static int CompileOnto(const char *path, const char *setupPath, const char *commandPath, FILE *commands,
                        const CompileReport *report, long long start)
 {
-    SetMessageSink(PrintLogEntry, NULL);
+    WrittenPath written = { path, setupPath };
+    SetMessageSink(PrintLogEntry, strcmp(path, setupPath) != 0 ? &written : NULL);
     int failedRecords = 0;
     int compiled = CompileCommandStream(path, commands, report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);

@@ -207,8 +207,19 @@ def test_a_failed_build_leaves_the_setup_byte_for_byte(folder):
                 check_equal(lines[-1], "packwright: nothing was written to %s" % setup, "%s: the last line" % commands_file)
             check_equal(read_bytes(old), before, "%s: setup.exe byte for byte" % commands_file)
             check_equal(sorted(os.listdir(folder)), names, "%s: no temporary, no new.exe" % commands_file)
-    # What stands where the setup goes and is no setup is kept, a command file given first say.
+    # A write that fails (a file size limit, as a full disk would): the report and the errors
+    # name the setup, not the temporary.
     write_bytes(os.path.join(folder, "commands.txt"), b"~ADD\nhello-v1.prc\n")
+    limited = "trap '' XFSZ; ulimit -f %d; exec %s build setup.exe commands.txt" % (STUB_LENGTH // 1024 + 1, TOOL)
+    done = subprocess.run(["bash", "-c", limited], cwd=folder, capture_output=True, timeout=120)
+    check_equal((done.returncode, done.stdout, error_lines(done.stderr)),
+                (1, b"Packwright Error - Could not open file.\nsetup.exe\n \nSuccess : Command file processed\n",
+                 ["packwright: cannot add hello-v1.prc: writing to the setup failed: File too large",
+                  "packwright: 1 record could not be appended", "packwright: nothing was written to setup.exe"]),
+                "a build whose write fails")
+    check_equal(read_bytes(old), before, "after a failed write: setup.exe byte for byte")
+    check_equal(sorted(os.listdir(folder)), sorted(names + ["commands.txt"]), "after a failed write: no temporary")
+    # What stands where the setup goes and is no setup is kept, a command file given first say.
     code, out, err = run(["build", "commands.txt", "commands.txt"], folder)
     check_equal((code, out, error_lines(err)),
                 (1, b"", ["packwright: commands.txt exists and is not a setup; build replaces only a setup"]),
