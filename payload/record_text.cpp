@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "payload/crc32.h"
+#include "payload/record_checksum.h"
 
 void ExpandLineEnds(const char *raw, long long length, char *out)
 {
@@ -38,7 +38,7 @@ char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupR
         got = 0;
     memset(raw + got, 0, (size_t)(present - got));
     uint32_t crc;
-    if (StartRecordChecksum(header, &crc) && (got != length || Crc32Update(crc, raw, (size_t)got) != header->checksum)) {
+    if (StartRecordChecksum(header, &crc) && (got != length || !RecordBytesHold(header, raw, got))) {
         free(raw);
         return NULL;
     }

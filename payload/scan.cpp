@@ -6,7 +6,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "payload/crc32.h"
 #include "payload/signature.h"
 #include "text/message_log.h"
 
@@ -93,17 +92,6 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
     *records = counts.records;
     *fileRecords = counts.fileRecords;
     return end;
-}
-
-int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc)
-{
-    *crc = 0;
-    if (memcmp(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK) == 0) {
-        // The type and the length decide what is installed, as much as the data does.
-        *crc = Crc32Update(0, header, CHECKED_HEADER_SIZE);
-        return 1;
-    }
-    return memcmp(header->checksumMark, DATA_CHECKSUM_MARK, sizeof DATA_CHECKSUM_MARK) == 0;
 }
 
 struct FileScan {

@@ -55,11 +55,6 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
 // VisitPayload counting the records and the REC_FILE records among them.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);
 
-// Starts the check of a record's checksum: 1 with *crc set to the CRC-32 to extend over the
-// record's data and then compare with header->checksum (that of the header's first 264 bytes
-// for CHECKSUM_MARK, 0 for DATA_CHECKSUM_MARK); 0 when the header carries no checksum.
-int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc);
-
 // Fills files[0..*count) with the names and lengths of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and
 // "Error in setup file." logged when `setup` is null or a header could not be read (the
