@@ -17,13 +17,13 @@ enum { TARGET_PATH_SIZE = 256 };
 static int WriteCheckedData(const SetupPayload *payload, long long offset,
                             const SetupRecordHeader *header, HostFile temp, const CopyWatch *watch)
 {
-    long long dataStart = offset + RECORD_HEADER_SIZE;
     if (header->length < 0)
         return -1;
     // Data running into a certificate table, or past the end, is not the file's.
-    if (dataStart + header->length > payload->end)
+    RecordData data = RecordDataAt(payload, offset, header);
+    if (!data.whole)
         return INSTALL_FILE_CUT_SHORT;
-    if (HostSeek(payload->file, dataStart) != 0)
+    if (HostSeek(payload->file, data.start) != 0)
         return -1;
     uint32_t crc;
     StartRecordChecksum(header, &crc);

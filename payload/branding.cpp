@@ -132,8 +132,8 @@ static int ReadBranding(const SetupPayload *payload, long long offset, const Set
         return BRANDING_WRONG_LENGTH;
     if (!(*data = (unsigned char *)malloc((size_t)length)))
         return -1;
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    if (dataStart + length > payload->end || HostSeek(payload->file, dataStart) != 0 ||
+    RecordData extent = RecordDataAt(payload, offset, header);
+    if (!extent.whole || HostSeek(payload->file, extent.start) != 0 ||
         HostRead(payload->file, *data, length) != length || !RecordBytesHold(header, *data, length))
         return BRANDING_DAMAGED;
     return TakeBranding(*data, length, branding) == 0 ? BRANDING_USED : BRANDING_WRONG_PARTS;

@@ -8,12 +8,12 @@
 
 int CheckRecordData(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    if (header->length < 0 || dataStart + header->length > payload->end)
+    RecordData data = RecordDataAt(payload, offset, header);
+    if (!data.whole)
         return RECORD_DATA_PAST_END;
     uint32_t crc;
     if (!StartRecordChecksum(header, &crc))
         return RECORD_DATA_WHOLE;
-    int checked = HostSeek(payload->file, dataStart) == 0 ? CheckRecordBytes(payload->file, header) : -1;
+    int checked = HostSeek(payload->file, data.start) == 0 ? CheckRecordBytes(payload->file, header) : -1;
     return checked == 0 ? RECORD_DATA_WHOLE : checked == -2 ? RECORD_DATA_MISMATCH : RECORD_DATA_UNREADABLE;
 }

@@ -26,13 +26,12 @@ char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupR
         return NULL;
     // Only the bytes the file holds are read, so a header claiming gigabytes costs nothing;
     // the rest would read as zero, and the display stops at the first NUL anyway.
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    long long available = payload->end - dataStart;
-    long long present = available < 0 ? 0 : available < length ? available : length;
+    RecordData data = RecordDataAt(payload, offset, header);
+    long long present = data.present;
     char *raw = (char *)calloc((size_t)present + 1, 1);
     if (!raw)
         return NULL;
-    int got = present > 0 && HostSeek(payload->file, dataStart) == 0
+    int got = present > 0 && HostSeek(payload->file, data.start) == 0
                   ? HostRead(payload->file, raw, (int)present) : 0;
     if (got < 0)
         got = 0;

@@ -41,6 +41,17 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
     return 0;
 }
 
+RecordData RecordDataAt(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+{
+    RecordData data;
+    data.start = offset + RECORD_HEADER_SIZE;
+    long long length = header->length < 0 ? 0 : header->length;
+    long long available = payload->end - data.start;
+    data.present = available < 0 ? 0 : available < length ? available : length;
+    data.whole = header->length >= 0 && data.present == length;
+    return data;
+}
+
 const char *WalkEndName(int end)
 {
     static const char *const names[WALK_END_COUNT] = { "at_end", "past_end", "short_tail", "broken",
@@ -60,7 +71,7 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
         long long next = NextRecordOffset(offset, &header);
         if (next < 0)
             return WALK_BROKEN;
-        if (next > payload->end)
+        if (!RecordDataAt(payload, offset, &header).whole)
             return WALK_PAST_END;
         *walkEnd = offset = next;
     }

@@ -25,6 +25,19 @@ int OpenPayload(HostFile file, SetupPayload *payload);
 // -2 when one does but could not be read.
 int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordHeader *header);
 
+// Where a record's data lies, by the walk's own rule: it starts right after the header, and
+// `present` of its bytes (none for a negative length) lie before the payload's end; it is
+// `whole` when all of them do. A record that is not whole ends a walk with WALK_PAST_END (or
+// WALK_BROKEN); its readers refuse it or take the bytes present, as their contracts say.
+struct RecordData {
+    long long start;
+    long long present;
+    int whole;
+};
+
+// The data extent of the record whose header, read whole, is at `offset`.
+RecordData RecordDataAt(const SetupPayload *payload, long long offset, const SetupRecordHeader *header);
+
 // How a walk over a payload ended: the five ends.
 enum WalkEnd {
     WALK_STOPPED = -1,     // the visitor stopped it: not an end of the payload
