@@ -20,15 +20,12 @@ static const char PALM_DESKTOP_NOT_FOUND[] = "Could not find Palm Desktop.";
 static const char NO_USER_NAMES[] = "No Palm Desktop user's name could be read.";
 static_assert((int)TEMP_FOLDER_LIMIT < (int)PALM_DIRECTORY_SIZE, "the install folder fits the user's directory buffer");
 
-int ShowLicence(ShowTextCall showText, HostFile setup, long long offset)
+int ShowLicence(ShowTextCall showText, const SetupPayload *setup, long long offset)
 {
-    SetupPayload payload;
-    if (OpenPayload(setup, &payload) != 0)
-        return -1;
     SetupRecordHeader header;
     char *text = NULL;
-    if (ReadRecordHeader(&payload, offset, &header) == 0)
-        text = LoadRecordText(&payload, offset, &header);
+    if (setup->end >= 0 && ReadRecordHeader(setup, offset, &header) == 0)
+        text = LoadRecordText(setup, offset, &header);
     if (!text)
         return -1;
     int result = showText(text, header.type);
@@ -47,7 +44,7 @@ static int AppendInstallFolder(char *directory)
 }
 
 // Writes the picked files into `folder`. INSTALL_DONE or INSTALL_INCOMPLETE.
-static int Extract(const InstallerAnswers *answers, HostFile setup, const FileList *files, int count,
+static int Extract(const InstallerAnswers *answers, const SetupPayload *setup, const FileList *files, int count,
                    const char *folder)
 {
     return ExtractPayload(setup, folder, files, count, answers->showText, answers->extractOptions) == 0
@@ -57,7 +54,7 @@ static int Extract(const InstallerAnswers *answers, HostFile setup, const FileLi
 
 // The steps after the file choice, once Palm Desktop has been found.
 static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSource *users,
-                              HostFile setup, const FileList *files, int count)
+                              const SetupPayload *setup, const FileList *files, int count)
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
     int chosen = ChoosePalmUser(users, answers->chooseUser, directory, sizeof directory);
@@ -78,9 +75,8 @@ static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSou
     return INSTALL_INCOMPLETE;
 }
 
-// Everything from the scan to the end, with the file list allocated and the setup open
-// (or null, when it could not be opened again).
-static int InstallFromList(const InstallerAnswers *answers, FileList *files, HostFile setup)
+// Everything from the scan to the end, with the file list allocated.
+static int InstallFromList(const InstallerAnswers *answers, FileList *files, const SetupPayload *setup)
 {
     int count = 0;
     long long licenceOffset = -1;
@@ -110,39 +106,32 @@ static int InstallFromList(const InstallerAnswers *answers, FileList *files, Hos
     return outcome == INSTALL_DONE && listed != 0 ? INSTALL_INCOMPLETE : outcome;
 }
 
-int InstallSetup(const InstallerAnswers *answers)
+int InstallSetup(const InstallerAnswers *answers, const SetupPayload *setup)
 {
     FileList *files = (FileList *)calloc(1, sizeof(FileList));
     if (!files)
         return INSTALL_STOPPED;
-    HostFile setup = HostOpenOwnFile();
     int outcome = InstallFromList(answers, files, setup);
-    if (setup)
-        HostClose(setup);
     free(files);
     return outcome;
 }
 
 // The author's banner and lines, when the setup carries them, in every dialog from here on.
-static void ShowBranding(void)
+static void ShowBranding(const SetupPayload *setup)
 {
-    HostFile setup = HostOpenOwnFile();
-    SetupPayload payload;
     Branding branding;
-    if (OpenPayload(setup, &payload) == 0 && LoadBranding(&payload, &branding) == 0) {
+    if (setup->end >= 0 && LoadBranding(setup, &branding) == 0) {
         UseBranding(branding.parts & BRANDING_LINES ? branding.notice : NULL, branding.web, branding.banner);
         FreeBranding(&branding);
     }
-    if (setup)
-        HostClose(setup);
 }
 
-int RunInstaller(void)
+int RunInstaller(const SetupPayload *setup)
 {
     static const InstallerAnswers dialogs = { ShowMessageDialog, ChooseFiles, RunUsersDialog, NULL,
                                               EXTRACT_SHOW_PROGRESS };
-    ShowBranding();
-    int outcome = InstallSetup(&dialogs);
+    ShowBranding(setup);
+    int outcome = InstallSetup(&dialogs, setup);
     if (outcome == INSTALL_NO_PALM_DESKTOP)
         ShowMessageBox(NULL, PALM_DESKTOP_NOT_FOUND, 0);
     // Without it, a library whose every name call fails would end the run without a word.

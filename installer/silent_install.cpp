@@ -272,7 +272,7 @@ static int IsLogTarget(const char *path)
 }
 
 // Runs the steps once the switches are read; the exit code.
-static int InstallWithSwitches(void)
+static int InstallWithSwitches(const SetupPayload *setup)
 {
     if (g_switches.fault) {
         LogOutcome(g_switches.fault, g_switches.faultWord, "");
@@ -282,10 +282,10 @@ static int InstallWithSwitches(void)
     if (folder)
         MakeFolder(folder);
     InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_SAY_WHY };
-    return exitCodes[InstallSetup(&answers)];
+    return exitCodes[InstallSetup(&answers, setup)];
 }
 
-int RunSilentInstaller(const char *tail)
+int RunSilentInstaller(const char *tail, const SetupPayload *setup)
 {
     // Without memory to read the words, a run that may have been asked to be silent shows
     // no window either.
@@ -306,7 +306,7 @@ int RunSilentInstaller(const char *tail)
     g_logFile = logPath && IsLogTarget(logPath) ? CreateTempBeside(logPath, tempPath) : NULL;
     if (g_logFile || !logPath) {
         SetMessageSink(WriteLogLine);
-        exitCode = InstallWithSwitches();
+        exitCode = InstallWithSwitches(setup);
         SetMessageSink(NULL);
     }
     if (g_logFile && CommitTemp(g_logFile, tempPath, logPath, !g_logIncomplete) != 0 && exitCode == SILENT_INSTALLED)

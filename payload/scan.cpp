@@ -1,21 +1,12 @@
 /* scan.cpp: the walk over a setup's records, and the scan that lists the files and finds
-   the licence. Reads only; record_writer.cpp writes, signature.cpp says where the records
-   must end. */
+   the licence. Reads only; record_writer.cpp writes, and signature.cpp says where the records
+   must end (it calls the walk; the walk reads its numbers and calls nothing back). */
 #include "payload/scan.h"
 
 #include <stdint.h>
 #include <string.h>
 
-#include "payload/signature.h"
 #include "text/message_log.h"
-
-int OpenPayload(HostFile file, SetupPayload *payload)
-{
-    payload->file = file;
-    payload->isSigned = 0;
-    payload->end = file ? FindPayloadEnd(file, &payload->isSigned) : -1;
-    return payload->end >= 0 ? 0 : -1;
-}
 
 // Offset of the record that follows the one at `offset`, or -1 when the walk must end:
 // a negative length would walk backwards and could loop for ever, and one that does not
@@ -77,10 +68,7 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
     }
     if (read == -2)
         return WALK_UNREADABLE;
-    if (offset == payload->end)
-        return WALK_AT_END;
-    return payload->isSigned && IsSignerPadding(payload->file, offset, payload->end) ? WALK_AT_END
-                                                                                      : WALK_SHORT_TAIL;
+    return offset == payload->end || offset == payload->paddingAt ? WALK_AT_END : WALK_SHORT_TAIL;
 }
 
 struct RecordCounts {
@@ -126,19 +114,18 @@ static int ScanRecord(void *context, long long offset, const SetupRecordHeader *
     return 0;
 }
 
-int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset)
+int ScanPayload(const SetupPayload *setup, FileList *files, int *count, int max, long long *licenceOffset)
 {
     *licenceOffset = -1;
     *count = 0;
-    SetupPayload payload;
-    if (OpenPayload(setup, &payload) != 0) {
+    if (setup->end < 0) {
         LogMessage("Error in setup file.");
         return -1;
     }
     FileScan scan = { files, count, max, licenceOffset };
     long long walkEnd;
     // A header that could not be read leaves the list short of the files after it.
-    if (VisitPayload(&payload, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
+    if (VisitPayload(setup, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
         LogMessage("Error in setup file.");
         return -1;
     }

@@ -11,15 +11,13 @@
 #include "platform/host.h"
 
 // An open setup and where its records must end (before a certificate table, if signed).
+// signature.h's OpenPayload decides the numbers; the walk only reads them.
 struct SetupPayload {
     HostFile file;
-    long long end;
-    int isSigned;   // 1 when `end` is a certificate table's start, not the file's end
+    long long end;        // -1 when the setup could not be opened
+    int isSigned;         // 1 when `end` is a certificate table's start, not the file's end
+    long long paddingAt;  // where the signer's zero padding before the table starts; 0 for none
 };
-
-// Fills `payload` for an open setup; where its records end is signature.cpp's decision.
-// 0, or -1 when the file is null, or its length or headers cannot be read.
-int OpenPayload(HostFile file, SetupPayload *payload);
 
 // Reads the header at `offset`. 0; -1 when no whole header lies before the payload's end;
 // -2 when one does but could not be read.
@@ -58,8 +56,8 @@ const char *WalkEndName(int end);
 // 0 goes on; anything else stops the walk after this record.
 typedef int (*RecordVisitor)(void *context, long long offset, const SetupRecordHeader *header);
 
-// Walks the payload from STUB_LENGTH: a header is read where the one before ends (offset +
-// 272 + length), and visit is called for each header read whole before the payload's end,
+// Walks the payload from STUB_LENGTH (of an opened setup): a header is read where the one
+// before ends (offset + 272 + length), and visit is called for each header read whole before the payload's end,
 // the one whose data runs past the end and the one whose length no walk can pass included.
 // *walkEnd is set to where the last record that the walk passed ends (STUB_LENGTH for
 // none; for WALK_BROKEN the broken header's offset). Returns a WalkEnd.
@@ -70,8 +68,8 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
 
 // Fills files[0..*count) with the names and lengths of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and
-// "Error in setup file." logged when `setup` is null or a header could not be read (the
-// list then ends before it).
-int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset);
+// "Error in setup file." logged when the setup could not be opened or a header could not be
+// read (the list then ends before it).
+int ScanPayload(const SetupPayload *setup, FileList *files, int *count, int max, long long *licenceOffset);
 
 #endif

@@ -23,7 +23,7 @@ static ScanResult Scan(const std::string &payload)
     ScanResult scan = {};
     ClearMessageLog();
     OpenedFile setup(folder.File("setup.exe"));
-    scan.result = ScanPayload(setup.file, &scan.files, &scan.count, MAX_FILE_ENTRIES, &scan.licenceOffset);
+    scan.result = ScanPayload(setup.Payload(), &scan.files, &scan.count, MAX_FILE_ENTRIES, &scan.licenceOffset);
     return scan;
 }
 
@@ -91,7 +91,7 @@ TEST(ScanPayload, AnUnreadableSetupLogsAndLeavesAnEmptyList)
     long long licence = 7;
     ClearMessageLog();
     OpenedFile setup("no/such/setup.exe");
-    EXPECT_EQ(-1, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    EXPECT_EQ(-1, ScanPayload(setup.Payload(), &files, &count, MAX_FILE_ENTRIES, &licence));
     EXPECT_EQ(0, count);
     EXPECT_EQ(-1, licence);
     EXPECT_EQ("Error in setup file.\r\r\n", Log());

@@ -4,6 +4,7 @@
 
 #include "payload/record_check.h"
 #include "payload/scan.h"
+#include "payload/signature.h"
 #include "text/message_log.h"
 #include "tests/unit/test_support.h"
 

@@ -19,7 +19,7 @@ TEST(RecordDataAt, CountsTheBytesBeforeThePayloadsEnd)
         { "negative length", -5, start + 10, 0, 0 },
     };
     for (const auto &c : cases) {
-        SetupPayload payload = { NULL, c.end, 0 };
+        SetupPayload payload = { NULL, c.end, 0, 0 };
         SetupRecordHeader header;
         memset(&header, 0, sizeof header);
         header.length = c.length;
