@@ -24,7 +24,8 @@ int ShowLicence(ShowTextCall showText, const SetupPayload *setup, long long offs
 {
     SetupRecordHeader header;
     char *text = NULL;
-    if (setup->end >= 0 && ReadRecordHeader(setup, offset, &header) == 0)
+    // A setup that could not be opened has no header to read.
+    if (ReadRecordHeader(setup, offset, &header) == 0)
         text = LoadRecordText(setup, offset, &header);
     if (!text)
         return -1;
@@ -119,8 +120,9 @@ int InstallSetup(const InstallerAnswers *answers, const SetupPayload *setup)
 // The author's banner and lines, when the setup carries them, in every dialog from here on.
 static void ShowBranding(const SetupPayload *setup)
 {
+    // A setup that could not be opened has no records, and so no branding either.
     Branding branding;
-    if (setup->end >= 0 && LoadBranding(setup, &branding) == 0) {
+    if (LoadBranding(setup, &branding) == 0) {
         UseBranding(branding.parts & BRANDING_LINES ? branding.notice : NULL, branding.web, branding.banner);
         FreeBranding(&branding);
     }

@@ -19,14 +19,21 @@ void SealRecordHeader(SetupRecordHeader *header, uint32_t sum)
     memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
 }
 
+// A mark's four bytes as one number: two compares of a word, not two calls of memcmp.
+static uint32_t MarkWord(const char *mark)
+{
+    uint32_t word;
+    memcpy(&word, mark, sizeof word);
+    return word;
+}
+
 int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc)
 {
     *crc = 0;
-    if (memcmp(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK) == 0) {
+    uint32_t mark = MarkWord(header->checksumMark);
+    if (mark == MarkWord(CHECKSUM_MARK))
         *crc = RecordHeaderSum(header);
-        return 1;
-    }
-    return memcmp(header->checksumMark, DATA_CHECKSUM_MARK, sizeof DATA_CHECKSUM_MARK) == 0;
+    return mark == MarkWord(CHECKSUM_MARK) || mark == MarkWord(DATA_CHECKSUM_MARK);
 }
 
 int RecordChecksumHolds(const SetupRecordHeader *header, uint32_t crc)

@@ -34,12 +34,13 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
 
 RecordData RecordDataAt(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
+    // A header read whole lies before the payload's end: `available` is never negative.
     RecordData data;
     data.start = offset + RECORD_HEADER_SIZE;
-    long long length = header->length < 0 ? 0 : header->length;
     long long available = payload->end - data.start;
-    data.present = available < 0 ? 0 : available < length ? available : length;
-    data.whole = header->length >= 0 && data.present == length;
+    long long length = header->length < 0 ? 0 : header->length;
+    data.whole = header->length >= 0 && length <= available;
+    data.present = length <= available ? length : available;
     return data;
 }
 
