@@ -10,25 +10,20 @@
 #include "text/message_log.h"
 #include "text/tokens.h"
 
+// A keyword, the section its line starts and the type of record the section is written as.
 struct KeywordRow {
     const char *keyword;
-    int value;
+    int section;     // CommandSection
+    int recordType;  // REC_*
 };
 
 static const KeywordRow keywordTable[] = {
-    { "~LICENSE", 1 }, { "~INFORMATION", 2 }, { "~AGREE", 3 }, { "~ADD", 4 },
-    { "~BANNER", 5 }, { "~NOTICE", 6 },
+    { "~LICENSE", SECTION_LICENSE, REC_LICENSE }, { "~INFORMATION", SECTION_INFORMATION, REC_INFORMATION },
+    { "~AGREE", SECTION_AGREE, REC_AGREE },       { "~ADD", SECTION_ADD, REC_FILE },
+    { "~BANNER", SECTION_BANNER, REC_BRANDING },  { "~NOTICE", SECTION_NOTICE, REC_BRANDING },
 };
 
 enum { KEYWORD_TOKEN_SIZE = 100 };
-enum {
-    SECTION_LICENSE = 1,
-    SECTION_INFORMATION = 2,
-    SECTION_AGREE = 3,
-    SECTION_ADD = 4,
-    SECTION_BANNER = 5,
-    SECTION_NOTICE = 6
-};
 
 // The ~BANNER and ~NOTICE sections of a command file, written as one record at its end.
 struct BrandingDraft {
@@ -49,8 +44,17 @@ int LookupKeyword(const char *token)
 {
     for (const KeywordRow &row : keywordTable)
         if (strcmp(token, row.keyword) == 0)
-            return row.value;
+            return row.section;
     return -1;
+}
+
+// The row of a section, for its value (LookupKeyword's); null for none.
+static const KeywordRow *SectionRow(int section)
+{
+    for (const KeywordRow &row : keywordTable)
+        if (row.section == section)
+            return &row;
+    return NULL;
 }
 
 int ReadCommandLine(CommandReader *reader)
@@ -94,20 +98,16 @@ static int SkipSection(CommandReader *reader)
     return current;
 }
 
-// Says once for a stored text that some of its characters became '?'.
-static void LogReplacedCharacters(int type)
+// Says once for the text a section stored that some of its characters became '?'.
+static void LogReplacedCharacters(const KeywordRow *row)
 {
-    for (const KeywordRow &row : keywordTable)
-        if (row.value == type)
-            LogNamed("", row.keyword, REPLACED_CHARACTERS);
+    LogNamed("", row->keyword, REPLACED_CHARACTERS);
 }
 
 const char *KeywordOf(int value)
 {
-    for (const KeywordRow &row : keywordTable)
-        if (row.value == value)
-            return row.keyword;
-    return NULL;
+    const KeywordRow *row = SectionRow(value);
+    return row ? row->keyword : NULL;
 }
 
 // One compile: where it goes, whom it tells, what failed.
@@ -171,9 +171,10 @@ static int FinishRecordAppend(Compilation *compilation, SetupAppend *append, int
     return -1;
 }
 
-// A ~LICENSE or ~INFORMATION section: its lines become one text record of `type`.
-static int CompileTextSection(Compilation *compilation, int type, CommandReader *reader)
+// A ~LICENSE or ~INFORMATION section: its lines become one text record of the row's type.
+static int CompileTextSection(Compilation *compilation, const KeywordRow *row, CommandReader *reader)
 {
+    int type = row->recordType;
     const char *setupPath = compilation->setupPath;
     SetupAppend append;
     if (BeginAppend(setupPath, &append) != 0) {
@@ -181,6 +182,7 @@ static int CompileTextSection(Compilation *compilation, int type, CommandReader 
         ++compilation->failed;
         return SkipSection(reader);
     }
+    // Static: a frame larger than a page would need a stack probe on Windows.
     static SectionText section;
     memset(&section, 0, sizeof section);
     int current = CollectSectionText(reader, &section);
@@ -189,7 +191,7 @@ static int CompileTextSection(Compilation *compilation, int type, CommandReader 
     if (report && report->text)
         report->text(report->context, type, section.used, outcome, &append);
     if (FinishRecordAppend(compilation, &append, outcome) == 0 && section.replaced) {
-        LogReplacedCharacters(type);
+        LogReplacedCharacters(row);
     }
     return current;
 }
@@ -347,19 +349,14 @@ static void WriteBranding(Compilation *compilation, const BrandingDraft *draft)
         report->text(report->context, REC_BRANDING, (int)(append.recordsEnd - append.recordsStart) - RECORD_HEADER_SIZE,
                      outcome, &append);
     if (FinishRecordAppend(compilation, &append, outcome) == 0 && draft->replaced) {
-        LogReplacedCharacters(SECTION_NOTICE);
+        LogReplacedCharacters(SectionRow(SECTION_NOTICE));
     }
 }
 
 int CompileCommandFile(const char *setupPath, const char *commandPath)
 {
     int failedRecords;
-    return CompileCommandFileCounted(setupPath, commandPath, &failedRecords);
-}
-
-int CompileCommandFileCounted(const char *setupPath, const char *commandPath, int *failedRecords)
-{
-    return CompileCommandFileReported(setupPath, commandPath, NULL, failedRecords);
+    return CompileCommandFileReported(setupPath, commandPath, NULL, &failedRecords);
 }
 
 int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
@@ -373,17 +370,17 @@ int CompileCommandFileReported(const char *setupPath, const char *commandPath, c
 int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport *report, int *failedRecords)
 {
     *failedRecords = 0;
-    static CommandReader commandReader;
+    CommandReader commandReader;
     CommandReader *reader = &commandReader;
     if (!file || OpenCommandStream(file, reader) != 0)
         return -1;
     Compilation compilation = { setupPath, report, 0 };
-    static BrandingDraft draft;
+    BrandingDraft draft;
     memset(&draft, 0, sizeof draft);
     int current = ReadCommandLine(reader);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
-            current = CompileTextSection(&compilation, current, reader);
+            current = CompileTextSection(&compilation, SectionRow(current), reader);
         else if (current == SECTION_ADD)
             current = CompileFileSection(&compilation, reader);
         else if (current == SECTION_BANNER)

@@ -7,8 +7,18 @@
 enum { COMMAND_END = -2, COMMAND_TEXT = -1 };
 enum { SECTION_TEXT_SIZE = 5000 };
 
-// 1 to 6 for "~LICENSE", "~INFORMATION", "~AGREE", "~ADD", "~BANNER", "~NOTICE"; -1 for
-// anything else.
+// The sections a keyword line starts.
+enum CommandSection {
+    SECTION_LICENSE = 1,
+    SECTION_INFORMATION = 2,
+    SECTION_AGREE = 3,
+    SECTION_ADD = 4,
+    SECTION_BANNER = 5,
+    SECTION_NOTICE = 6
+};
+
+// The CommandSection of "~LICENSE", "~INFORMATION", "~AGREE", "~ADD", "~BANNER", "~NOTICE";
+// -1 for anything else.
 int LookupKeyword(const char *token);
 
 // The keyword of a section, for its value (LookupKeyword's); null for none.
@@ -29,11 +39,6 @@ static const char COMPILE_FAILED[] = "Error in processing command file.";
 // -1 when the command file cannot be opened or a read of it fails (a folder, say), otherwise
 // 0 whatever became of single records.
 int CompileCommandFile(const char *setupPath, const char *commandPath);
-
-// As CompileCommandFile, and sets *failedRecords to the number of texts and files that
-// could not be appended: a file that ends its ~ADD section and each file after it that the
-// section skips count one each.
-int CompileCommandFileCounted(const char *setupPath, const char *commandPath, int *failedRecords);
 
 struct SetupAppend;
 
@@ -61,8 +66,10 @@ struct CompileReport {
     void (*banner)(void *context, const char *path, int read, int systemError);
 };
 
-// As CompileCommandFileCounted, telling `report` (null for none) of each record. With a
-// null setupPath it checks instead: every step of a compile onto the bare program, each
+// As CompileCommandFile, telling `report` (null for none) of each record, and sets
+// *failedRecords to the number of texts and files that could not be appended: a file that
+// ends its ~ADD section and each file after it that the section skips count one each. With
+// a null setupPath it checks instead: every step of a compile onto the bare program, each
 // file read through, and nothing written.
 int CompileCommandFileReported(const char *setupPath, const char *commandPath, const CompileReport *report,
                                int *failedRecords);

@@ -1,6 +1,7 @@
-/* cli.h: the native packwright tool's commands and the output helpers they share. Each
-   command parses its arguments, calls the portable core (payload/, builder/, installer/
-   install_file) and prints; none of them reads or writes records itself. */
+/* cli.h: the native packwright tool's commands and the output helpers they share. main
+   prepares a command's arguments as its row says; each command calls the portable core
+   (payload/, builder/, installer/install_file) and prints; none of them reads or writes
+   records itself. */
 #ifndef PACKWRIGHT_CLI_H
 #define PACKWRIGHT_CLI_H
 
@@ -12,37 +13,44 @@
 // Exit codes: the job was done; it was not (the output says why); the command line was wrong.
 enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
-// Each command gets its arguments, argv[0] being the command's own name, and returns an
-// exit code.
-int RunNew(int argc, char **argv);
-int RunCompile(int argc, char **argv);
-int RunCheck(int argc, char **argv);
-int RunList(int argc, char **argv);
-int RunVerify(int argc, char **argv);
-int RunExtract(int argc, char **argv);
-int RunShow(int argc, char **argv);
-
-// The options a command may take besides --help.
-enum { OPTION_FORCE = 1, OPTION_JSON = 2 };
-
-// A command's arguments once its options are taken out.
-struct Arguments {
-    int force;        // --force
-    int json;         // --json
-    int count;        // the operands, in order
-    char **operands;
+// An open setup with its walk's facts, for the reading commands.
+struct OpenedSetup {
+    SetupPayload payload;
+    long long fileLength;
+    int isProgram;      // 1 when it starts with a PE image whose sections end within STUB_LENGTH
+    int isSigned;
 };
 
-// Parses a command's arguments with getopt_long: the options in `accepted` and --help,
-// anywhere before a "--". -1 when the command goes on with `arguments`; otherwise its exit
-// status: EXIT_DONE after printing its help, EXIT_USAGE after naming an unknown option.
-int ParseArguments(int argc, char **argv, int accepted, Arguments *arguments);
+// The options a command may take; --help is every command's.
+enum { OPTION_FORCE = 1, OPTION_JSON = 2, OPTION_HELP = 4 };
+
+// What main does with a command's first operand before the command runs: nothing; opens it
+// as OpenReadableSetup does (the command judges what it holds); or opens it as
+// OpenWholeProgram does.
+enum SetupUse { SETUP_NOT_OPENED, SETUP_READABLE, SETUP_WHOLE };
+
+// A command's arguments once main has taken its options out, counted its operands and
+// opened its setup; main closes the setup after the command.
+struct Arguments {
+    const char *command;  // its name as given ("compile" or "-c")
+    int options;          // the OPTION_* given
+    int count;            // the operands, in order
+    char **operands;
+    OpenedSetup setup;    // operands[0], for a command whose row opens it
+};
+
+// Each command runs with its arguments as its row in main.cpp prepares them and returns an
+// exit code.
+int RunNew(const Arguments *arguments);
+int RunCompile(const Arguments *arguments);
+int RunCheck(const Arguments *arguments);
+int RunList(const Arguments *arguments);
+int RunVerify(const Arguments *arguments);
+int RunExtract(const Arguments *arguments);
+int RunShow(const Arguments *arguments);
 
 // Prints "packwright: " and the message to standard error, with a line feed.
 void PrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-// Prints the usage line of `command` and the hint to its --help on standard error; EXIT_USAGE.
-int UsageError(const char *command);
 
 // The system's words for HostLastError(), read at once, in a buffer of ERROR_TEXT_SIZE.
 enum { ERROR_TEXT_SIZE = 160 };
@@ -71,18 +79,14 @@ void WriteJsonString(FILE *out, const char *text);
 // of a malformed sequence becomes U+FFFD.
 void WriteJsonUtf8String(FILE *out, const char *text);
 
-// An open setup with its walk's facts, for the reading commands.
-struct OpenedSetup {
-    SetupPayload payload;
-    long long fileLength;
-    int isProgram;      // 1 when it starts with a PE image whose sections end within STUB_LENGTH
-    int isSigned;
-};
-
 // Opens `path` for reading. 0, or -1 when it cannot be read (nothing printed; LastErrorText
 // says why).
 int OpenSetup(const char *path, OpenedSetup *setup);
 void CloseSetup(OpenedSetup *setup);
+
+// Opens `path` as OpenSetup does. 0; else -1 with "cannot read <path>: <why>" on standard
+// error.
+int OpenReadableSetup(const char *path, OpenedSetup *setup);
 
 // Opens `path` as OpenSetup does and makes sure it starts with the program. 0; else -1 with
 // one line on standard error: why it cannot be read, or "<path>: not a setup: ...".
@@ -97,9 +101,10 @@ int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize);
 int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int records, char *line,
                    int lineSize);
 
-// The Palm database check of a file record's data, as far as it lies before the payload's end.
-int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                    PalmDatabaseInfo *info);
+// Whether a file record's data is a well-formed Palm database (CheckPalmDatabase's verdict),
+// as far as it lies before the payload's end; its CRC is CheckRecordData's.
+int CheckStoredDatabase(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        PalmDatabaseInfo *info);
 
 // A well-formed Palm database in words: `Palm resource database "Hello, World", type appl,
 // creator WRLD, 5 resources`.

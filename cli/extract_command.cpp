@@ -163,27 +163,18 @@ static int PrepareFolder(const char *folder, Extraction *extraction)
     return 0;
 }
 
-int RunExtract(int argc, char **argv)
+int RunExtract(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, OPTION_FORCE, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count < 2)
-        return UsageError("extract");
-    const char *setupPath = arguments.operands[0];
+    const char *setupPath = arguments->operands[0];
+    const OpenedSetup &setup = arguments->setup;
     Extraction extraction;
     memset(&extraction, 0, sizeof extraction);
-    extraction.names = arguments.operands + 2;
-    extraction.nameCount = arguments.count - 2;
-    extraction.force = arguments.force;
-    OpenedSetup setup;
-    if (OpenWholeProgram(setupPath, &setup) != 0)
-        return EXIT_FAILED;
-    int *found = (int *)calloc((size_t)arguments.count, sizeof *found);
-    if (!found || PrepareFolder(arguments.operands[1], &extraction) != 0) {
+    extraction.names = arguments->operands + 2;
+    extraction.nameCount = arguments->count - 2;
+    extraction.force = (arguments->options & OPTION_FORCE) != 0;
+    int *found = (int *)calloc((size_t)arguments->count, sizeof *found);
+    if (!found || PrepareFolder(arguments->operands[1], &extraction) != 0) {
         free(found);
-        CloseSetup(&setup);
         return EXIT_FAILED;
     }
     extraction.nameFound = found;
@@ -193,7 +184,6 @@ int RunExtract(int argc, char **argv)
     int end = VisitPayload(&setup.payload, ExtractCounted, &counter, &walkEnd);
     char damage[300];
     int damaged = DescribeDamage(&setup, end, walkEnd, counter.records, damage, sizeof damage);
-    CloseSetup(&setup);
     fflush(stdout);
     if (damaged) {
         PrintError("%s: %s Files after the damage cannot be reached.", setupPath, damage);

@@ -1,6 +1,7 @@
 /* main.cpp: the native packwright tool's entry: picks the command, answers --help and
-   --version, parses each command's options with getopt_long, and leaves the work to the
-   command's own Run function. Every help text here fits 80 columns. */
+   --version, and does what the command's row asks before it runs (its options parsed with
+   getopt_long, its operands counted, its setup opened), leaving the work to the command's
+   own Run function. Every help text here fits 80 columns. */
 #include <errno.h>
 #include <getopt.h>
 #include <stdarg.h>
@@ -15,65 +16,79 @@
 #define PACKWRIGHT_VERSION "unknown"
 #endif
 
-struct CommandRow {
-    const char *name;
-    int (*run)(int argc, char **argv);
-    const char *usage;     // after "packwright "
-    const char *help;      // what the command does, then its options
+// The options a command may take, each once: how it is spelt, and the bit a command row
+// names it by. --help is every command's.
+struct OptionRow {
+    int flag;
+    char letter;       // its short form, or 0
+    const char *name;  // its long form, without "--"
 };
 
-static const char HELP_OPTION[] = "  -h, --help     show this help and exit\n";
+static const OptionRow optionTable[] = {
+    { OPTION_FORCE, 'f', "force" },
+    { OPTION_JSON, 0, "json" },
+    { OPTION_HELP, 'h', "help" },
+};
+enum { OPTION_COUNT = sizeof optionTable / sizeof optionTable[0] };
+
+// One option a command takes, with its help line as that command means it.
+struct OptionUse {
+    int flag;
+    const char *help;
+};
+
+// A command with all that main does before it runs: its options, how many operands it takes
+// and whether it opens its first operand as a setup (a SetupUse).
+struct CommandRow {
+    const char *name;
+    int (*run)(const Arguments *arguments);
+    OptionUse options[2];  // besides --help; a flag of 0 is none
+    int fewestOperands;
+    int mostOperands;      // -1: any number
+    int setupUse;
+    const char *operands;  // the usage line's operands, after the options
+    const char *summary;   // its line in 'packwright --help'
+    const char *help;      // what the command does, before its options
+};
+
+static const char HELP_LINE[] = "show this help and exit";
 
 static const CommandRow commandTable[] = {
-    { "new", RunNew, "new [--force] SETUP",
+    { "new", RunNew, { { OPTION_FORCE, "replace SETUP whatever it holds, records included" } }, 1, 1,
+      SETUP_NOT_OPENED, "SETUP", "write the bare program (packwright.exe) to SETUP",
       "Writes the bare program, the packwright.exe built into this tool, to SETUP.\n"
-      "A file already there is kept unless it is empty or a bare program itself.\n"
-      "\n"
-      "Options:\n"
-      "  -f, --force    replace SETUP whatever it holds, records included\n" },
-    { "compile", RunCompile, "compile SETUP COMMANDS",
+      "A file already there is kept unless it is empty or a bare program itself.\n" },
+    { "compile", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+      "append the licence, texts and files the command",
       "Appends to SETUP the licence, information texts and files that the command\n"
       "file COMMANDS lists, as packwright.exe -c does, and prints the report's lines.\n"
       "A SETUP that does not exist is first written as 'new' writes it. Exit 0 only\n"
-      "when every text and file was appended.\n"
-      "\n"
-      "Options:\n" },
-    { "-c", RunCompile, "-c SETUP COMMANDS",
-      "The same as 'compile SETUP COMMANDS'.\n"
-      "\n"
-      "Options:\n" },
-    { "check", RunCheck, "check COMMANDS",
+      "when every text and file was appended.\n" },
+    { "-c", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+      "file COMMANDS lists, as packwright.exe -c does",
+      "The same as 'compile SETUP COMMANDS'.\n" },
+    { "check", RunCheck, {}, 1, 1, SETUP_NOT_OPENED, "COMMANDS", "what compile would append; writes nothing",
       "Takes every step 'compile' takes for the command file COMMANDS, onto the bare\n"
       "program, and writes nothing: each file must be there, readable, a Palm\n"
       "database with a name the installer writes, spelt in Windows-1252, within the\n"
-      "limits. Prints what would be appended; exit 1 on any problem.\n"
-      "\n"
-      "Options:\n" },
-    { "list", RunList, "list [--json] SETUP",
+      "limits. Prints what would be appended; exit 1 on any problem.\n" },
+    { "list", RunList, { { OPTION_JSON, "the same as one JSON object" } }, 1, 1, SETUP_WHOLE, "SETUP",
+      "the records of SETUP and how their walk ends",
       "Lists the records of SETUP, one line each, and how their walk ends.\n"
-      "Exit 1 when SETUP is not a whole setup.\n"
-      "\n"
-      "Options:\n"
-      "      --json     the same as one JSON object\n" },
-    { "verify", RunVerify, "verify SETUP",
+      "Exit 1 when SETUP is not a whole setup.\n" },
+    { "verify", RunVerify, {}, 1, 1, SETUP_READABLE, "SETUP", "check that SETUP is whole and its files sound",
       "Checks that SETUP is a whole setup, that every file name is one the installer\n"
       "writes, every file a well-formed Palm database, every checksum right and every\n"
       "branding record one the installer uses.\n"
-      "Prints one line per problem; exit 0 only when there is none.\n"
-      "\n"
-      "Options:\n" },
-    { "extract", RunExtract, "extract [--force] SETUP DIR [NAME...]",
+      "Prints one line per problem; exit 0 only when there is none.\n" },
+    { "extract", RunExtract, { { OPTION_FORCE, "replace files already in DIR" } }, 2, -1, SETUP_WHOLE,
+      "SETUP DIR [NAME...]", "write the files of SETUP (or those named) to DIR",
       "Writes the files of SETUP, or the ones named, into the folder DIR (made when\n"
       "missing) under the installer's rules, each whole or not at all. A file already\n"
-      "in DIR is kept unless --force is given.\n"
-      "\n"
-      "Options:\n"
-      "  -f, --force    replace files already in DIR\n" },
-    { "show", RunShow, "show SETUP",
+      "in DIR is kept unless --force is given.\n" },
+    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the licence and information texts",
       "Prints the licence and the information texts of SETUP in UTF-8, in the order\n"
-      "the installer shows them.\n"
-      "\n"
-      "Options:\n" },
+      "the installer shows them.\n" },
 };
 
 static const char HELP_TEXT[] =
@@ -81,16 +96,10 @@ static const char HELP_TEXT[] =
     "Makes and inspects Packwright setups: self-extracting Windows installers of\n"
     "Palm OS files (.prc, .pdb, .pqa).\n"
     "\n"
-    "Commands:\n"
-    "  new [--force] SETUP         write the bare program (packwright.exe) to SETUP\n"
-    "  compile SETUP COMMANDS      append the licence, texts and files the command\n"
-    "  -c SETUP COMMANDS           file COMMANDS lists, as packwright.exe -c does\n"
-    "  check COMMANDS              what compile would append; writes nothing\n"
-    "  list [--json] SETUP         the records of SETUP and how their walk ends\n"
-    "  verify SETUP                check that SETUP is whole and its files sound\n"
-    "  extract [--force] SETUP DIR [NAME...]\n"
-    "                              write the files of SETUP (or those named) to DIR\n"
-    "  show SETUP                  print the licence and information texts\n"
+    "Commands:\n";
+
+// After the commands.
+static const char HELP_TAIL[] =
     "'packwright COMMAND --help' shows the options of one command.\n"
     "\n"
     "Options:\n"
@@ -130,42 +139,109 @@ static const CommandRow *FindCommand(const char *name)
     return NULL;
 }
 
-int UsageError(const char *command)
+static const OptionRow *FindOption(int flag)
 {
-    const CommandRow *row = FindCommand(command);
-    if (row)
-        fprintf(stderr, "Usage: packwright %s\n", row->usage);
-    fprintf(stderr, "Try 'packwright %s --help' for more.\n", row ? row->name : "");
-    return EXIT_USAGE;
+    for (const OptionRow &option : optionTable)
+        if (option.flag == flag)
+            return &option;
+    return NULL;
+}
+
+// "new [--force] SETUP": the command, its options and its operands, in `usage`.
+enum { USAGE_SIZE = 80 };
+static void FormatUsage(const CommandRow *row, char *usage)
+{
+    int length = snprintf(usage, USAGE_SIZE, "%s", row->name);
+    for (const OptionUse &use : row->options)
+        if (use.flag)
+            length += snprintf(usage + length, (size_t)(USAGE_SIZE - length), " [--%s]", FindOption(use.flag)->name);
+    snprintf(usage + length, (size_t)(USAGE_SIZE - length), " %s", row->operands);
+}
+
+// "  -f, --force    replace ...": every option's help line starts its words at one column.
+static void PrintOptionHelp(int flag, const char *help)
+{
+    const OptionRow *option = FindOption(flag);
+    char letter[8] = "    ";
+    if (option->letter)
+        snprintf(letter, sizeof letter, "-%c, ", option->letter);
+    printf("  %s--%-9s%s\n", letter, option->name, help);
 }
 
 static void ShowCommandHelp(const CommandRow *row)
 {
-    printf("Usage: packwright %s\n%s%s", row->usage, row->help, HELP_OPTION);
+    char usage[USAGE_SIZE];
+    FormatUsage(row, usage);
+    printf("Usage: packwright %s\n%s\nOptions:\n", usage, row->help);
+    for (const OptionUse &use : row->options)
+        if (use.flag)
+            PrintOptionHelp(use.flag, use.help);
+    PrintOptionHelp(OPTION_HELP, HELP_LINE);
 }
 
-int ParseArguments(int argc, char **argv, int accepted, Arguments *arguments)
+// 'packwright --help': each command's usage and summary, the summary on a line of its own
+// when the usage leaves it no room.
+static void ShowHelp(void)
 {
-    static const struct option longOptions[] = {
-        { "force", no_argument, NULL, 'f' },
-        { "json", no_argument, NULL, 'j' },
-        { "help", no_argument, NULL, 'h' },
-        { NULL, 0, NULL, 0 },
-    };
-    memset(arguments, 0, sizeof *arguments);
-    const char *command = argv[0];
+    fputs(HELP_TEXT, stdout);
+    for (const CommandRow &row : commandTable) {
+        char usage[USAGE_SIZE];
+        FormatUsage(&row, usage);
+        // Every summary starts at one column, two spaces at least after its usage.
+        const int column = 30;
+        if (2 + (int)strlen(usage) + 2 > column)
+            printf("  %s\n%*s%s\n", usage, column, "", row.summary);
+        else
+            printf("  %-*s%s\n", column - 2, usage, row.summary);
+    }
+    fputs(HELP_TAIL, stdout);
+}
+
+static int UsageError(const CommandRow *row)
+{
+    char usage[USAGE_SIZE];
+    FormatUsage(row, usage);
+    fprintf(stderr, "Usage: packwright %s\nTry 'packwright %s --help' for more.\n", usage, row->name);
+    return EXIT_USAGE;
+}
+
+// Takes the options out of a command's arguments with getopt_long: the ones its row names
+// and --help, anywhere before a "--". -1 when the command goes on with `arguments`; otherwise
+// its exit status: EXIT_DONE after printing its help, EXIT_USAGE after naming an unknown option.
+static int ParseOptions(const CommandRow *row, int argc, char **argv, Arguments *arguments)
+{
+    // getopt_long knows every option, whichever the command takes, so that one it does not
+    // take is named in full however it was cut short.
+    struct option longOptions[OPTION_COUNT + 1];
+    char letters[2 * OPTION_COUNT + 1];
+    int letterCount = 0;
+    memset(longOptions, 0, sizeof longOptions);
+    for (int i = 0; i < OPTION_COUNT; ++i) {
+        longOptions[i].name = optionTable[i].name;
+        longOptions[i].has_arg = no_argument;
+        longOptions[i].val = optionTable[i].flag;
+        if (optionTable[i].letter)
+            letters[letterCount++] = optionTable[i].letter;
+    }
+    letters[letterCount] = '\0';
+    int accepted = OPTION_HELP;
+    for (const OptionUse &use : row->options)
+        accepted |= use.flag;
     opterr = 0;  // the message below names the option and the command
     int option;
     int longIndex = -1;
-    while ((option = getopt_long(argc, argv, "fh", longOptions, &longIndex)) != -1) {
-        if (option == 'h') {
-            ShowCommandHelp(FindCommand(command));
+    while ((option = getopt_long(argc, argv, letters, longOptions, &longIndex)) != -1) {
+        // A long option comes as its flag, a short one as its letter.
+        int flag = option;
+        for (const OptionRow &known : optionTable)
+            if (known.letter == option)
+                flag = known.flag;
+        if (flag == OPTION_HELP) {
+            ShowCommandHelp(row);
             return EXIT_DONE;
         }
-        if (option == 'f' && (accepted & OPTION_FORCE)) {
-            arguments->force = 1;
-        } else if (option == 'j' && (accepted & OPTION_JSON)) {
-            arguments->json = 1;
+        if (option != '?' && (accepted & flag)) {
+            arguments->options |= flag;
         } else {
             // As it was written: a long option by its name, a short one by its letter; a long
             // one getopt_long does not know is left whole in argv.
@@ -176,13 +252,32 @@ int ParseArguments(int argc, char **argv, int accepted, Arguments *arguments)
                 snprintf(word, sizeof word, "--%s", longOptions[longIndex].name);
             else
                 snprintf(word, sizeof word, "-%c", option == '?' ? optopt : option);
-            PrintError("%s: unknown option '%s'", command, word);
-            return UsageError(command);
+            PrintError("%s: unknown option '%s'", row->name, word);
+            return UsageError(row);
         }
         longIndex = -1;
     }
     arguments->count = argc - optind;
     arguments->operands = argv + optind;
+    return -1;
+}
+
+// What the row asks before its command runs: the options, the operand count, the setup
+// opened. -1 when the command runs with `arguments`; otherwise the exit status.
+static int PrepareCommand(const CommandRow *row, int argc, char **argv, Arguments *arguments)
+{
+    memset(arguments, 0, sizeof *arguments);
+    arguments->command = row->name;
+    int status = ParseOptions(row, argc, argv, arguments);
+    if (status >= 0)
+        return status;
+    if (arguments->count < row->fewestOperands ||
+        (row->mostOperands >= 0 && arguments->count > row->mostOperands))
+        return UsageError(row);
+    if (row->setupUse == SETUP_READABLE && OpenReadableSetup(arguments->operands[0], &arguments->setup) != 0)
+        return EXIT_FAILED;
+    if (row->setupUse == SETUP_WHOLE && OpenWholeProgram(arguments->operands[0], &arguments->setup) != 0)
+        return EXIT_FAILED;
     return -1;
 }
 
@@ -207,7 +302,7 @@ static int ParseGlobalOptions(int argc, char **argv)
     // '+': stop at the command, whose own options come after it.
     int option = getopt_long(argc, argv, "+hV", longOptions, NULL);
     if (option == 'h') {
-        fputs(HELP_TEXT, stdout);
+        ShowHelp();
         return EXIT_DONE;
     }
     if (option == 'V')
@@ -257,7 +352,13 @@ int main(int argc, char **argv)
         return EXIT_USAGE;
     }
     RestartOptionParsing();
-    int status = row->run(argc - first, argv + first);
+    Arguments arguments;
+    int status = PrepareCommand(row, argc - first, argv + first, &arguments);
+    if (status < 0) {
+        status = row->run(&arguments);
+        if (row->setupUse != SETUP_NOT_OPENED)
+            CloseSetup(&arguments.setup);
+    }
     // Output that could not be written is a failure a script must see.
     if (fflush(stdout) != 0 && status == EXIT_DONE)
         status = EXIT_FAILED;

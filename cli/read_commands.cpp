@@ -62,7 +62,7 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     char typeWords[TYPE_WORDS_SIZE];
     DescribeRecordType(header->type, typeWords);
     PalmDatabaseInfo info;
-    int check = header->type == REC_FILE ? CheckFileRecord(listing->payload, offset, header, &info) : 0;
+    int check = header->type == REC_FILE ? CheckStoredDatabase(listing->payload, offset, header, &info) : 0;
     const char *checksum = ChecksumWord(listing->payload, offset, header);
     char unused[BRANDING_REASON_SIZE] = "";
     if (header->type == REC_BRANDING)
@@ -98,19 +98,11 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     return 0;
 }
 
-int RunList(int argc, char **argv)
+int RunList(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, OPTION_JSON, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("list");
-    const char *setupPath = arguments.operands[0];
-    int json = arguments.json;
-    OpenedSetup setup;
-    if (OpenWholeProgram(setupPath, &setup) != 0)
-        return EXIT_FAILED;
+    const char *setupPath = arguments->operands[0];
+    int json = (arguments->options & OPTION_JSON) != 0;
+    const OpenedSetup &setup = arguments->setup;
     Listing listing = { &setup.payload, json, 0 };
     if (json) {
         printf("{\"setup\": ");
@@ -134,7 +126,6 @@ int RunList(int argc, char **argv)
     }
     char damage[300];
     int damaged = DescribeDamage(&setup, end, walkEnd, listing.records, damage, sizeof damage);
-    CloseSetup(&setup);
     if (damaged) {
         fflush(stdout);
         PrintError("%s: %s", setupPath, damage);
@@ -187,7 +178,7 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
         // A cut record is the walk's problem; its Palm database is cut with it.
         PalmDatabaseInfo info;
         int cut = !RecordDataAt(verification->payload, offset, header).whole;
-        int check = cut ? PALM_WELL_FORMED : CheckFileRecord(verification->payload, offset, header, &info);
+        int check = cut ? PALM_WELL_FORMED : CheckStoredDatabase(verification->payload, offset, header, &info);
         if (check != PALM_WELL_FORMED) {
             char problem[160];
             snprintf(problem, sizeof problem, "not a well-formed Palm database: %s", PalmCheckText(check));
@@ -216,27 +207,14 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
     return 0;
 }
 
-int RunVerify(int argc, char **argv)
+int RunVerify(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, 0, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("verify");
-    const char *setupPath = arguments.operands[0];
-    OpenedSetup setup;
-    if (OpenSetup(setupPath, &setup) != 0) {
-        char reason[ERROR_TEXT_SIZE];
-        LastErrorText(reason);
-        PrintError("cannot read %s: %s", setupPath, reason);
-        return EXIT_FAILED;
-    }
+    const char *setupPath = arguments->operands[0];
+    const OpenedSetup &setup = arguments->setup;
     // Records behind what is no setup's program are no records: nothing to walk.
     char line[300];
     if (DescribeNotASetup(&setup, line, sizeof line)) {
         printf("%s: %s\n", setupPath, line);
-        CloseSetup(&setup);
         return EXIT_FAILED;
     }
     Verification verification = { setupPath, &setup.payload, 0, 0, 0 };
@@ -246,7 +224,6 @@ int RunVerify(int argc, char **argv)
         printf("%s: %s\n", setupPath, line);
         ++verification.problems;
     }
-    CloseSetup(&setup);
     if (verification.problems > 0)
         return EXIT_FAILED;
     printf("%s: %d records, %d files; the records end exactly at the end, every file is a "

@@ -1,11 +1,10 @@
-/* setup_output.cpp: what the reading commands share: opening a setup for reading, names
-   made readable, JSON strings, and the words for record types and walk ends. */
+/* setup_output.cpp: what the reading commands print: names made readable, JSON strings,
+   and the words for record types and walk ends. Opening the setup is open_setup.cpp's. */
 #include <stdio.h>
 #include <string.h>
 
 #include "cli/cli.h"
 #include "payload/branding.h"
-#include "payload/pe_image.h"
 #include "text/shown_text.h"
 #include "text/windows1252.h"
 
@@ -81,84 +80,19 @@ void WriteJsonUtf8String(FILE *out, const char *text)
 {
     fputc('"', out);
     for (const unsigned char *p = (const unsigned char *)text; *p;) {
-        // The length of the well-formed UTF-8 sequence at p, or 0.
-        int length = *p < 0x80 ? 1 : *p >= 0xC2 && *p <= 0xDF ? 2 : *p >= 0xE0 && *p <= 0xEF ? 3
-                   : *p >= 0xF0 && *p <= 0xF4 ? 4 : 0;
-        for (int i = 1; i < length; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                length = 0;
-        // No overlong forms, surrogates or code points past U+10FFFF.
-        if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0) ||
-            (p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))
-            length = 0;
-        if (length == 0) {
+        const unsigned char *start = p;
+        if (DecodeUtf8(&p) < 0) {
             fputs("\xEF\xBF\xBD", out);
             ++p;
-        } else if (*p == '"' || *p == '\\') {
-            fprintf(out, "\\%c", *p++);
-        } else if (*p < 0x20 || *p == 0x7F) {
-            fprintf(out, "\\u%04x", *p++);
+        } else if (*start == '"' || *start == '\\') {
+            fprintf(out, "\\%c", *start);
+        } else if (*start < 0x20 || *start == 0x7F) {
+            fprintf(out, "\\u%04x", *start);
         } else {
-            fwrite(p, 1, (size_t)length, out);
-            p += length;
+            fwrite(start, 1, (size_t)(p - start), out);
         }
     }
     fputc('"', out);
-}
-
-int OpenSetup(const char *path, OpenedSetup *setup)
-{
-    memset(setup, 0, sizeof *setup);
-    HostFile file = HostOpenRead(path);
-    if (!file)
-        return -1;
-    setup->fileLength = HostFileLength(file);
-    if (setup->fileLength < 0 || OpenPayload(file, &setup->payload) != 0) {
-        HostClose(file);
-        return -1;
-    }
-    // A setup's program is padded to STUB_LENGTH: a Windows program whose sections run
-    // further is one of its own, whatever follows it.
-    long long imageEnd;
-    setup->isProgram = setup->fileLength >= STUB_LENGTH &&
-                       ReadPeImageEnd(file, setup->fileLength, &imageEnd) == 0 && imageEnd <= STUB_LENGTH;
-    setup->isSigned = setup->payload.isSigned;
-    return 0;
-}
-
-int DescribeNotASetup(const OpenedSetup *setup, char *line, int lineSize)
-{
-    if (setup->isProgram)
-        return 0;
-    long long imageEnd;
-    if (setup->fileLength < STUB_LENGTH)
-        snprintf(line, (size_t)lineSize,
-                 "not a setup: %lld bytes long, shorter than the %d-byte program a setup starts with.",
-                 setup->fileLength, (int)STUB_LENGTH);
-    else if (ReadPeImageEnd(setup->payload.file, setup->fileLength, &imageEnd) != 0)
-        snprintf(line, (size_t)lineSize, "not a setup: it does not start with a Windows program.");
-    else
-        snprintf(line, (size_t)lineSize,
-                 "not a setup: a Windows program of its own, whose sections run to byte %lld, past "
-                 "the %d bytes of a setup's program.", imageEnd, (int)STUB_LENGTH);
-    return 1;
-}
-
-int OpenWholeProgram(const char *path, OpenedSetup *setup)
-{
-    if (OpenSetup(path, setup) != 0) {
-        char reason[ERROR_TEXT_SIZE];
-        LastErrorText(reason);
-        PrintError("cannot read %s: %s", path, reason);
-        return -1;
-    }
-    char line[200];
-    if (DescribeNotASetup(setup, line, sizeof line)) {
-        PrintError("%s: %s", path, line);
-        CloseSetup(setup);
-        return -1;
-    }
-    return 0;
 }
 
 int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int records, char *line,
@@ -172,14 +106,8 @@ int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int rec
     return 1;
 }
 
-void CloseSetup(OpenedSetup *setup)
-{
-    HostClose(setup->payload.file);
-    setup->payload.file = NULL;
-}
-
-int CheckFileRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                    PalmDatabaseInfo *info)
+int CheckStoredDatabase(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                        PalmDatabaseInfo *info)
 {
     RecordData data = RecordDataAt(payload, offset, header);
     return CheckPalmDatabase(payload->file, data.start, data.present, info);

@@ -71,24 +71,15 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
     return 0;
 }
 
-int RunShow(int argc, char **argv)
+int RunShow(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, 0, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("show");
-    const char *setupPath = arguments.operands[0];
-    OpenedSetup setup;
-    if (OpenWholeProgram(setupPath, &setup) != 0)
-        return EXIT_FAILED;
+    const char *setupPath = arguments->operands[0];
+    const OpenedSetup &setup = arguments->setup;
     Showing showing = { &setup.payload, 0, 0, 0 };
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ShowRecord, &showing, &walkEnd);
     char damage[300];
     int damaged = DescribeDamage(&setup, end, walkEnd, showing.records, damage, sizeof damage);
-    CloseSetup(&setup);
     fflush(stdout);
     if (damaged)
         PrintError("%s: %s", setupPath, damage);

@@ -66,16 +66,10 @@ static int MayReplace(const char *target)
     return 0;
 }
 
-int RunNew(int argc, char **argv)
+int RunNew(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, OPTION_FORCE, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("new");
-    const char *target = arguments.operands[0];
-    if (!arguments.force && !MayReplace(target))
+    const char *target = arguments->operands[0];
+    if (!(arguments->options & OPTION_FORCE) && !MayReplace(target))
         return EXIT_FAILED;
     return WriteProgram(target) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
@@ -223,7 +217,7 @@ static FILE *OpenCommandFile(const char *commandPath)
 
 // Each log entry is a line of standard output, shown as the program's report shows it
 // (ShowLoggedText): a name or path from the command file cannot drive the terminal.
-static void PrintLogEntry(const char *text)
+static void PrintLogEntry(void *, const char *text)
 {
     char *shown = (char *)malloc(3 * strlen(text) + 1);
     if (!shown) {
@@ -284,7 +278,7 @@ static int WarnAboutFile(void *context, long long offset, const SetupRecordHeade
     if (offset < added->start || header->type != REC_FILE)
         return 0;
     PalmDatabaseInfo info;
-    int check = CheckFileRecord(added->payload, offset, header, &info);
+    int check = CheckStoredDatabase(added->payload, offset, header, &info);
     if (check != PALM_WELL_FORMED) {
         char shown[SHOWN_NAME_SIZE];
         ShowStoredName(header->name, shown);
@@ -304,16 +298,10 @@ static void CheckAddedFiles(const char *setupPath, long long start)
     CloseSetup(&setup);
 }
 
-int RunCompile(int argc, char **argv)
+int RunCompile(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, 0, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 2)
-        return UsageError(argv[0]);
-    const char *setupPath = arguments.operands[0];
-    const char *commandPath = arguments.operands[1];
+    const char *setupPath = arguments->operands[0];
+    const char *commandPath = arguments->operands[1];
     FILE *commands = OpenCommandFile(commandPath);
     if (!commands) {
         printf("%s\n", COMPILE_FAILED);
@@ -324,13 +312,13 @@ int RunCompile(int argc, char **argv)
         fclose(commands);
         return EXIT_FAILED;
     }
-    SetMessageSink(PrintLogEntry);
+    SetMessageSink(PrintLogEntry, NULL);
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
                              TellBannerFailure };
     int failedRecords = 0;
     int compiled = CompileCommandStream(setupPath, commands, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
-    SetMessageSink(NULL);
+    SetMessageSink(NULL, NULL);
     fflush(stdout);
     if (compiled != 0)
         PrintError("cannot read the command file %s to its end", commandPath);
@@ -415,15 +403,9 @@ static void CheckBanner(void *context, const char *path, int read, int systemErr
     ++((Check *)context)->problems;
 }
 
-int RunCheck(int argc, char **argv)
+int RunCheck(const Arguments *arguments)
 {
-    Arguments arguments;
-    int status = ParseArguments(argc, argv, 0, &arguments);
-    if (status >= 0)
-        return status;
-    if (arguments.count != 1)
-        return UsageError("check");
-    const char *commandPath = arguments.operands[0];
+    const char *commandPath = arguments->operands[0];
     Check check = { 0, 0, 0, STUB_LENGTH };
     CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;

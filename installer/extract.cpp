@@ -43,12 +43,12 @@ static int InstallFile(const SetupPayload *payload, long long offset, const Setu
 
 // Shows an information text. 1 when the user closed it without OK (the run is interrupted).
 static int ShowInformation(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                           ShowTextCall showText)
+                           ShowTextCall showText, void *context)
 {
     char *text = LoadRecordText(payload, offset, header);
     if (!text)
         return 0;
-    int interrupted = showText(text, header->type) == 1;
+    int interrupted = showText(context, text, header->type) == 1;
     free(text);
     return interrupted;
 }
@@ -76,6 +76,7 @@ struct Extraction {
     const FileList *files;
     int count;
     ShowTextCall showText;
+    void *context;        // showText's
     int options;          // ExtractOptions
     CopyProgress *copy;   // the window's pacing
     CopyWatch watch;      // tells `copy` of each block written
@@ -89,7 +90,7 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
 {
     Extraction *extraction = (Extraction *)context;
     if (header->type == REC_INFORMATION) {
-        int interrupted = ShowInformation(extraction->payload, offset, header, extraction->showText);
+        int interrupted = ShowInformation(extraction->payload, offset, header, extraction->showText, extraction->context);
         ResumeCopyProgress(extraction->copy, HostTicks());
         if (interrupted) {
             LogMessage("Installation interrupted");
@@ -110,9 +111,9 @@ static int ExtractRecord(void *context, long long offset, const SetupRecordHeade
 
 // The walk itself, with the window's pacing in `copy`; ExtractPayload's result.
 static int ExtractRecords(const SetupPayload *payload, const char *installFolder, const FileList *files,
-                          int count, ShowTextCall showText, int options, CopyProgress *copy)
+                          int count, ShowTextCall showText, void *context, int options, CopyProgress *copy)
 {
-    Extraction extraction = { payload, installFolder, files, count, showText, options, copy,
+    Extraction extraction = { payload, installFolder, files, count, showText, context, options, copy,
                               { NoteCopied, copy }, 0, 0 };
     long long walkEnd;
     if (VisitPayload(payload, ExtractRecord, &extraction, &walkEnd) == WALK_STOPPED)
@@ -127,15 +128,15 @@ static int ExtractRecords(const SetupPayload *payload, const char *installFolder
 }
 
 int ExtractPayload(const SetupPayload *setup, const char *installFolder, const FileList *files, int count,
-                   ShowTextCall showText, int options)
+                   ShowTextCall showText, void *context, int options)
 {
     if (setup->end < 0) {
-        LogMessage("Error in setup file.");
+        LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     CopyProgress copy;
     StartCopyProgress(&copy, (options & EXTRACT_SHOW_PROGRESS) != 0, PickedBytes(files, count), HostTicks());
-    int result = ExtractRecords(setup, installFolder, files, count, showText, options, &copy);
+    int result = ExtractRecords(setup, installFolder, files, count, showText, context, options, &copy);
     EndCopyProgress(&copy);
     return result;
 }

@@ -47,14 +47,14 @@ static int OfferedName(int row, char *name, int nameSize)
     return g_userSource->name(g_offeredIndex[row], name, nameSize);
 }
 
-int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize)
+int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, void *context, char *directory, int dirSize)
 {
     g_userSource = source;
     g_usersOffered = CountPalmUsers(source);
     if (g_usersOffered <= 0)
         return g_usersOffered < 0 ? -3 : -1;
     const UserNames names = { UsersOffered, OfferedName };
-    int row = pick(&names);
+    int row = pick(context, &names);
     if (row < 0 || row >= g_usersOffered)
         return -1;
     int index = g_offeredIndex[row];

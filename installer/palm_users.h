@@ -31,15 +31,16 @@ int LocatePalmDesktop(PalmUserSource *source);
 // none of their names.
 int CountPalmUsers(const PalmUserSource *source);
 
-// Picks one of `users`: the index, or -1 for none. RunUsersDialog asks the user.
-typedef int (*PickUserCall)(const UserNames *users);
+// Picks one of `users`: the index, or -1 for none. RunUsersDialog asks the user. `context`
+// is the caller's, passed on.
+typedef int (*PickUserCall)(void *context, const UserNames *users);
 
-// Lets `pick` choose one of the users CountPalmUsers offers (its row i is the i-th of them)
+// Lets `pick`, with `context`, choose one of the users CountPalmUsers offers (its row i is the i-th of them)
 // and fills `directory` (dirSize bytes) with that user's folder. The library's index of
 // the user; -1 when there are no users or none was picked; -2, with `directory` empty,
 // when the chosen user has no usable folder: a call for that user failed, or the folder is
 // empty or not an absolute path; -3 when the library reports users but no name of theirs
 // can be read.
-int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, char *directory, int dirSize);
+int ChoosePalmUser(const PalmUserSource *source, PickUserCall pick, void *context, char *directory, int dirSize);
 
 #endif

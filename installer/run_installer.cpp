@@ -20,7 +20,7 @@ static const char PALM_DESKTOP_NOT_FOUND[] = "Could not find Palm Desktop.";
 static const char NO_USER_NAMES[] = "No Palm Desktop user's name could be read.";
 static_assert((int)TEMP_FOLDER_LIMIT < (int)PALM_DIRECTORY_SIZE, "the install folder fits the user's directory buffer");
 
-int ShowLicence(ShowTextCall showText, const SetupPayload *setup, long long offset)
+int ShowLicence(ShowTextCall showText, void *context, const SetupPayload *setup, long long offset)
 {
     SetupRecordHeader header;
     char *text = NULL;
@@ -29,7 +29,7 @@ int ShowLicence(ShowTextCall showText, const SetupPayload *setup, long long offs
         text = LoadRecordText(setup, offset, &header);
     if (!text)
         return -1;
-    int result = showText(text, header.type);
+    int result = showText(context, text, header.type);
     free(text);
     return result == 0;
 }
@@ -48,7 +48,7 @@ static int AppendInstallFolder(char *directory)
 static int Extract(const InstallerAnswers *answers, const SetupPayload *setup, const FileList *files, int count,
                    const char *folder)
 {
-    return ExtractPayload(setup, folder, files, count, answers->showText, answers->extractOptions) == 0
+    return ExtractPayload(setup, folder, files, count, answers->showText, answers->context, answers->extractOptions) == 0
                ? INSTALL_DONE
                : INSTALL_INCOMPLETE;
 }
@@ -58,7 +58,7 @@ static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSou
                               const SetupPayload *setup, const FileList *files, int count)
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
-    int chosen = ChoosePalmUser(users, answers->chooseUser, directory, sizeof directory);
+    int chosen = ChoosePalmUser(users, answers->chooseUser, answers->context, directory, sizeof directory);
     if (chosen == -3) {
         LogMessage(NO_USER_NAMES);
         return INSTALL_NO_USER_NAMES;
@@ -83,13 +83,13 @@ static int InstallFromList(const InstallerAnswers *answers, FileList *files, con
     long long licenceOffset = -1;
     int listed = ScanPayload(setup, files, &count, MAX_FILE_ENTRIES, &licenceOffset);
     if (licenceOffset >= 0) {
-        int agreed = ShowLicence(answers->showText, setup, licenceOffset);
+        int agreed = ShowLicence(answers->showText, answers->context, setup, licenceOffset);
         if (agreed < 0)
             LogMessage("The licence could not be read.");
         if (agreed != 1)
             return agreed < 0 ? INSTALL_DAMAGED : INSTALL_STOPPED;
     }
-    int chosen = answers->chooseFiles(files, count);
+    int chosen = answers->chooseFiles(answers->context, files, count);
     if (chosen != 0)
         return chosen < 0 ? INSTALL_NOT_IN_SETUP : INSTALL_STOPPED;
     int outcome;
@@ -128,19 +128,52 @@ static void ShowBranding(const SetupPayload *setup)
     }
 }
 
+// The dialogs ask the user, who is all the context they need.
+static int ShowTextDialog(void *, const char *text, int mode)
+{
+    return ShowMessageDialog(text, mode);
+}
+
+static int ChooseFilesDialog(void *, FileList *files, int count)
+{
+    return ChooseFiles(files, count);
+}
+
+static int ChooseUserDialog(void *, const UserNames *users)
+{
+    return RunUsersDialog(users);
+}
+
+// How an interactive run ends after each InstallOutcome: the report closes every run that
+// reached the extraction; a message box says why a run found no Palm Desktop, or no user's
+// name (without it, a library whose every name call fails would end the run without a
+// word); the exit code is 1 once Palm Desktop's library was loaded.
+struct InteractiveEnd {
+    unsigned char report;
+    unsigned char exitCode;
+    const char *box;
+};
+static const InteractiveEnd interactiveEnds[] = {
+    { 1, 1, NULL },                    // INSTALL_DONE
+    { 1, 1, NULL },                    // INSTALL_INCOMPLETE
+    { 0, 0, NULL },                    // INSTALL_STOPPED
+    { 0, 0, PALM_DESKTOP_NOT_FOUND },  // INSTALL_NO_PALM_DESKTOP
+    { 0, 1, NULL },                    // INSTALL_NO_USER
+    { 0, 1, NO_USER_NAMES },           // INSTALL_NO_USER_NAMES
+    { 0, 0, NULL },                    // INSTALL_DAMAGED
+    { 0, 0, NULL },                    // INSTALL_NOT_IN_SETUP
+};
+static_assert(sizeof interactiveEnds / sizeof interactiveEnds[0] == INSTALL_OUTCOME_COUNT, "an end for each outcome");
+
 int RunInstaller(const SetupPayload *setup)
 {
-    static const InstallerAnswers dialogs = { ShowMessageDialog, ChooseFiles, RunUsersDialog, NULL,
+    static const InstallerAnswers dialogs = { NULL, ShowTextDialog, ChooseFilesDialog, ChooseUserDialog, NULL,
                                               EXTRACT_SHOW_PROGRESS };
     ShowBranding(setup);
-    int outcome = InstallSetup(&dialogs, setup);
-    if (outcome == INSTALL_NO_PALM_DESKTOP)
-        ShowMessageBox(NULL, PALM_DESKTOP_NOT_FOUND, 0);
-    // Without it, a library whose every name call fails would end the run without a word.
-    if (outcome == INSTALL_NO_USER_NAMES)
-        ShowMessageBox(NULL, NO_USER_NAMES, 0);
-    // The report closes every run that reached the extraction.
-    if (outcome <= INSTALL_INCOMPLETE)
+    const InteractiveEnd *end = &interactiveEnds[InstallSetup(&dialogs, setup)];
+    if (end->box)
+        ShowMessageBox(NULL, end->box, 0);
+    if (end->report)
         ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
-    return outcome <= INSTALL_INCOMPLETE || outcome == INSTALL_NO_USER || outcome == INSTALL_NO_USER_NAMES;
+    return end->exitCode;
 }

@@ -10,11 +10,13 @@
 
 // What the installer's steps ask of whoever runs them. The interactive run passes the dialogs.
 struct InstallerAnswers {
+    // The answerer's own state (a silent run's switches and log), passed to each call.
+    void *context;
     // Shows the licence and the information texts (ShowMessageDialog's part).
     ShowTextCall showText;
     // Marks the files to install as ChooseFiles does: 0 picked, 1 cancelled; -2 when a file
     // asked for is not in the setup (logged).
-    int (*chooseFiles)(FileList *files, int count);
+    int (*chooseFiles)(void *context, FileList *files, int count);
     // Picks a Palm Desktop user as RunUsersDialog does: the index, or -1 for none.
     PickUserCall chooseUser;
     // The folder to write the files into in place of a Palm Desktop user's, ending with a
@@ -35,7 +37,8 @@ enum InstallOutcome {
     INSTALL_NO_USER = 4,          // no users, or none chosen
     INSTALL_NO_USER_NAMES = 5,    // Palm Desktop has users, but none of their names can be read
     INSTALL_DAMAGED = 6,          // the licence cannot be read
-    INSTALL_NOT_IN_SETUP = 7      // a file asked for is not in the setup
+    INSTALL_NOT_IN_SETUP = 7,     // a file asked for is not in the setup
+    INSTALL_OUTCOME_COUNT
 };
 
 // Runs the steps with `setup`, the running program's own file as OpenPayload opened it once
@@ -48,8 +51,8 @@ int InstallSetup(const InstallerAnswers *answers, const SetupPayload *setup);
 // or no user's name can be read, a message box says so.
 int RunInstaller(const SetupPayload *setup);
 
-// Shows the licence record at `offset` through showText. 1 when agreed, 0 when declined,
-// -1 when it cannot be loaded.
-int ShowLicence(ShowTextCall showText, const SetupPayload *setup, long long offset);
+// Shows the licence record at `offset` through showText, with `context`. 1 when agreed, 0
+// when declined, -1 when it cannot be loaded.
+int ShowLicence(ShowTextCall showText, void *context, const SetupPayload *setup, long long offset);
 
 #endif

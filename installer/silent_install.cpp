@@ -12,7 +12,7 @@
 #include "payload/file_replace.h"
 #include "payload/plain_file_name.h"
 #include "text/message_log.h"
-#include "text/shown_text.h"
+#include "text/tokens.h"
 
 static const char *const switchNames[SWITCH_COUNT] = { "/user=", "/files=", "/d=", "/log=" };
 // The words that ask for a silent run, as scripts written for other installers spell it, one
@@ -23,16 +23,14 @@ static const char LIST_GAPS[] = ", \t";  // what /FILES= holds between its names
 static const unsigned char exitCodes[] = { SILENT_INSTALLED, SILENT_INCOMPLETE, SILENT_INCOMPLETE,
                                            SILENT_NO_USER,   SILENT_NO_USER,    SILENT_NO_USER,
                                            SILENT_DAMAGED,   SILENT_WRONG_SWITCH };
-static_assert(sizeof exitCodes == INSTALL_NOT_IN_SETUP + 1, "an exit code for each outcome");
+static_assert(sizeof exitCodes == INSTALL_OUTCOME_COUNT, "an exit code for each outcome");
 
-static SilentSwitches g_switches;
-static HostFile g_logFile;  // the log's temporary file, while the run writes one
-static int g_logIncomplete;
-
-static char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
-}
+// One silent run: the answerers' and the log sink's context.
+struct SilentRun {
+    SilentSwitches switches;
+    HostFile logFile;   // the log's temporary file, while the run writes one
+    int logIncomplete;  // a write to it failed
+};
 
 // The length of `name` when `word` starts with it, ASCII letters in any case and every
 // other byte as it is (no other byte stands for '/' or '='); else 0.
@@ -49,29 +47,6 @@ static int SameInAnyCase(const char *a, const char *b)
 {
     int length = PrefixLength(a, b);
     return (length || !*b) && a[length] == '\0';
-}
-
-// Copies the next word of tail at *pos into *out, unquoted, NUL and one spare byte after
-// it, and moves both on. The word's start, or null when none is left.
-static char *NextWord(const char *tail, int *pos, char **out)
-{
-    const char *p = tail + *pos;
-    while (*p > 0 && *p <= ' ')
-        ++p;
-    if (*p == '\0')
-        return NULL;
-    char *word = *out;
-    int quoted = 0;
-    for (; *p && (quoted || (unsigned char)*p > ' '); ++p) {
-        if (*p == '"')
-            quoted = !quoted;
-        else
-            *(*out)++ = *p;
-    }
-    *(*out)++ = '\0';
-    *(*out)++ = '\0';
-    *pos = (int)(p - tail);
-    return word;
 }
 
 // 1 when `word` asks for a silent run.
@@ -109,7 +84,7 @@ int ReadSilentSwitches(const char *tail, char *words, SilentSwitches *switches)
 {
     memset(switches, 0, sizeof *switches);
     int pos = 0;
-    for (char *word; (word = NextWord(tail, &pos, &words)) != NULL;) {
+    for (char *word; (word = NextQuotedWord(tail, &pos, &words)) != NULL;) {
         int kind = SWITCH_COUNT;
         int length = 0;
         while (--kind >= 0 && (length = PrefixLength(word, switchNames[kind])) == 0) {
@@ -156,44 +131,30 @@ static char *NextListedName(char **list)
     return end != name ? name : NULL;
 }
 
-// Writes text and a line end to the log file, if one is being written; control characters
-// become '?' when `mask`, byte by byte, as report lines are short.
-static void WriteToLog(const char *text, int mask)
+// Writes text and a line end to the run's log file, if it writes one. The message log's
+// sink: each report line, masked as the report shows it, is a line of the file.
+static void WriteLogLine(void *context, const char *text)
 {
-    if (!g_logFile)
+    SilentRun *run = (SilentRun *)context;
+    if (!run->logFile)
         return;
-    int length = (int)strlen(text);
-    if (!mask) {
-        g_logIncomplete |= HostWrite(g_logFile, text, length);
-    } else {
-        for (int i = 0; i < length; ++i) {
-            char c = text[i];
-            MaskControlCharacters(&c, 1);
-            g_logIncomplete |= HostWrite(g_logFile, &c, 1);
-        }
-    }
-    g_logIncomplete |= HostWrite(g_logFile, "\r\n", 2);
-}
-
-// The message log's sink: each report line is a line of the file, masked as the report shows it.
-static void WriteLogLine(const char *text)
-{
-    WriteToLog(text, 1);
+    run->logIncomplete |= HostWrite(run->logFile, text, (int)strlen(text));
+    run->logIncomplete |= HostWrite(run->logFile, "\r\n", 2);
 }
 
 // The licence counts as accepted; an information text goes to the log as it stands.
-static int AnswerText(const char *text, int mode)
+static int AnswerText(void *context, const char *text, int mode)
 {
     if (mode == REC_INFORMATION)
-        WriteToLog(text, 0);
+        WriteLogLine(context, text);
     return 0;
 }
 
 // Picks the files /FILES= names, each in any case, or every file without it. -2, with each
 // name the setup lacks logged, when it lacks one.
-static int PickNamedFiles(FileList *files, int count)
+static int PickNamedFiles(void *context, FileList *files, int count)
 {
-    char *list = g_switches.values[SWITCH_FILES];
+    char *list = ((SilentRun *)context)->switches.values[SWITCH_FILES];
     for (int i = 0; i < count; ++i)
         files->entries[i].selected = list == NULL;
     int result = 0;
@@ -213,9 +174,9 @@ static int PickNamedFiles(FileList *files, int count)
 // The user /USER= names: the one spelt exactly so, else the only one whose name differs in
 // case alone; without it, the only user. When none is picked, logs what was asked and, one a
 // line, the users there are, so that the script's author can name one.
-static int PickNamedUser(const UserNames *users)
+static int PickNamedUser(void *context, const UserNames *users)
 {
-    const char *wanted = g_switches.values[SWITCH_USER];
+    const char *wanted = ((SilentRun *)context)->switches.values[SWITCH_USER];
     int count = users->count();
     int picked = 0;
     int matches = wanted ? 0 : count;
@@ -272,16 +233,17 @@ static int IsLogTarget(const char *path)
 }
 
 // Runs the steps once the switches are read; the exit code.
-static int InstallWithSwitches(const SetupPayload *setup)
+static int InstallWithSwitches(SilentRun *run, const SetupPayload *setup)
 {
-    if (g_switches.fault) {
-        LogOutcome(g_switches.fault, g_switches.faultWord, "");
+    const SilentSwitches *switches = &run->switches;
+    if (switches->fault) {
+        LogOutcome(switches->fault, switches->faultWord, "");
         return SILENT_WRONG_SWITCH;
     }
-    char *folder = g_switches.values[SWITCH_FOLDER];
+    char *folder = switches->values[SWITCH_FOLDER];
     if (folder)
         MakeFolder(folder);
-    InstallerAnswers answers = { AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_SAY_WHY };
+    InstallerAnswers answers = { run, AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_SAY_WHY };
     return exitCodes[InstallSetup(&answers, setup)];
 }
 
@@ -292,26 +254,26 @@ int RunSilentInstaller(const char *tail, const SetupPayload *setup)
     char *words = (char *)malloc(2 * strlen(tail) + 2);
     if (!words)
         return SILENT_INCOMPLETE;
-    ReadSilentSwitches(tail, words, &g_switches);
-    if (!g_switches.silent) {
+    SilentRun run;
+    ReadSilentSwitches(tail, words, &run.switches);
+    if (!run.switches.silent) {
         free(words);
         return -1;
     }
     HostQuietErrors();
     // A log that cannot be written is a wrong command line, found before anything is installed.
-    const char *logPath = g_switches.values[SWITCH_LOG];
+    const char *logPath = run.switches.values[SWITCH_LOG];
     char tempPath[TEMP_PATH_SIZE];
     int exitCode = SILENT_WRONG_SWITCH;
-    g_logIncomplete = 0;
-    g_logFile = logPath && IsLogTarget(logPath) ? CreateTempBeside(logPath, tempPath) : NULL;
-    if (g_logFile || !logPath) {
-        SetMessageSink(WriteLogLine);
-        exitCode = InstallWithSwitches(setup);
-        SetMessageSink(NULL);
+    run.logIncomplete = 0;
+    run.logFile = logPath && IsLogTarget(logPath) ? CreateTempBeside(logPath, tempPath) : NULL;
+    if (run.logFile || !logPath) {
+        SetMessageSink(WriteLogLine, &run);
+        exitCode = InstallWithSwitches(&run, setup);
+        SetMessageSink(NULL, NULL);
     }
-    if (g_logFile && CommitTemp(g_logFile, tempPath, logPath, !g_logIncomplete) != 0 && exitCode == SILENT_INSTALLED)
+    if (run.logFile && CommitTemp(run.logFile, tempPath, logPath, !run.logIncomplete) != 0 && exitCode == SILENT_INSTALLED)
         exitCode = SILENT_NO_LOG;
-    g_logFile = NULL;
     free(words);
     return exitCode;
 }

@@ -26,9 +26,9 @@ struct SilentSwitches {
 };
 
 // Reads the words of the command-line tail into `words` (room for twice the tail's length and 2 bytes):
-// the values point into it, NUL-terminated, each with one byte to spare after its NUL. A
-// word runs to the next blank outside double quotes, which are dropped: "/D=C:\My Files"
-// and /D="C:\My Files" are one word. A word that asks for a silent run ("/S", "/SILENT",
+// the values point into it, NUL-terminated, each with one byte to spare after its NUL. The
+// words are NextQuotedWord's (text/tokens.h): "/D=C:\My Files" and /D="C:\My Files" are
+// one word. A word that asks for a silent run ("/S", "/SILENT",
 // "/VERYSILENT", "/QUIET" or "/Q", in any case) sets `silent`; every other must be a switch, exactly its name ('/', letters in any case, '=') and a value.
 // 0; -1 with `fault` and `faultWord` set for the first wrong word: an unknown switch, one
 // given twice or without a value (/FILES= naming no file included), or /USER= with /D=;
@@ -36,8 +36,8 @@ struct SilentSwitches {
 int ReadSilentSwitches(const char *tail, char *words, SilentSwitches *switches);
 
 // When a word of the tail asks for a silent run, installs from `setup`, the running program
-// opened as for InstallSetup, as the tail's switches say, showing no window, and returns a SilentExitCode
-// (SILENT_INCOMPLETE when no memory is left to read the words). -1, having done nothing, when
+// opened as for InstallSetup, as the tail's switches say, showing no window, and returns a
+// SilentExitCode (SILENT_INCOMPLETE when no memory is left to read the words). -1, having done nothing, when
 // no word asks for it.
 int RunSilentInstaller(const char *tail, const SetupPayload *setup);
 

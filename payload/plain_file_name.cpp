@@ -6,15 +6,11 @@
 #include <string.h>
 
 #include "platform/host.h"
+#include "text/tokens.h"
 
 enum { DEVICE_NAME_SIZE = 8 };
 
 static const char *const deviceNames[] = { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
-
-static char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
-}
 
 // 1 for the digits of a port name. Windows counts the superscripts one, two and three
 // (0xB9, 0xB2, 0xB3 in Windows-1252, as in ISO 8859-1) as digits there too: "COM\xb9" is COM1.

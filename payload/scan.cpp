@@ -120,14 +120,14 @@ int ScanPayload(const SetupPayload *setup, FileList *files, int *count, int max,
     *licenceOffset = -1;
     *count = 0;
     if (setup->end < 0) {
-        LogMessage("Error in setup file.");
+        LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     FileScan scan = { files, count, max, licenceOffset };
     long long walkEnd;
     // A header that could not be read leaves the list short of the files after it.
     if (VisitPayload(setup, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
-        LogMessage("Error in setup file.");
+        LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     return 0;

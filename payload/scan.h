@@ -66,6 +66,9 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
 // VisitPayload counting the records and the REC_FILE records among them.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);
 
+// What the installer logs when it cannot read its own setup.
+static const char SETUP_FILE_ERROR[] = "Error in setup file.";
+
 // Fills files[0..*count) with the names and lengths of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and
 // "Error in setup file." logged when the setup could not be opened or a header could not be

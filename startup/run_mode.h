@@ -1,4 +1,4 @@
-/* run_mode.h: which of the three roles a run plays, and the command-line tokenizer.
+/* run_mode.h: which of the three roles a run plays, and where the command line's tail starts.
    main_win32.cpp hands over the command-line tail; RunProgram does the rest. */
 #ifndef PACKWRIGHT_RUN_MODE_H
 #define PACKWRIGHT_RUN_MODE_H

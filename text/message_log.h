@@ -12,12 +12,14 @@ struct MessageLog {
 
 extern MessageLog g_messageLog;
 
-// Receives each entry as it is logged, before and whether or not it fits the log.
-typedef void (*MessageSink)(const char *text);
+// Receives each entry as it is logged, masked as the log keeps it, before and whether or not
+// it fits the log; "?" for one too long for the log when no memory is left to mask it.
+typedef void (*MessageSink)(void *context, const char *text);
 
-// Sets the sink that sees every entry from now on (null for none). The program sets none;
-// the native tool prints each entry, so that none is lost to the log's 5000 bytes.
-void SetMessageSink(MessageSink sink);
+// Sets the sink that sees every entry from now on (null for none), and the context it is
+// passed. The interactive program sets none; a silent run writes each entry to its log file,
+// the native tool prints it, so that none is lost to the log's 5000 bytes.
+void SetMessageSink(MessageSink sink, void *context);
 
 // Zeroes the whole log. Called once at start-up.
 void ClearMessageLog(void);

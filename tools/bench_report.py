@@ -1,7 +1,8 @@
 """bench_report.py: the reporting half of the benchmark: the measured rows of a
 bench_measure.Bench as Markdown tables (start-up, compile, extraction, the native tool, the
-CRC-32, and the goals of a full run), and the generated part of docs/benchmarks.md replaced
-between its markers, the notes around them kept."""
+CRC-32, and the goals of a full run), and the writer that replaces a generated part of
+docs/benchmarks.md between its markers, the notes around them kept (bench_web.py's part
+too)."""
 import os
 import platform
 import subprocess
@@ -224,20 +225,23 @@ def report_lines(bench, sets, load_before, load_after, native_note, full):
     return lines
 
 
-def write_report(path, lines):
-    """Replaces the generated part of `path` (or writes the file), keeping the rest."""
-    generated = "\n".join([BEGIN_MARK, ""] + lines + [END_MARK]) + "\n"
+def write_report(path, lines, marks=(BEGIN_MARK, END_MARK), heading=None):
+    """Replaces the part of `path` between the two `marks` with `lines`, keeping the text
+    around them. A file without the marks gets the part at its end, under `heading` if one
+    is given; a missing file is written with only the part."""
+    begin, end = marks
+    generated = "\n".join([begin, ""] + lines + [end]) + "\n"
     try:
         with open(path, encoding="utf-8") as f:
             old = f.read()
     except FileNotFoundError:
-        old = "# Benchmarks\n\n" + BEGIN_MARK + "\n" + END_MARK + "\n"
-    if BEGIN_MARK in old and END_MARK in old:
-        head = old[:old.index(BEGIN_MARK)]
-        tail = old[old.index(END_MARK) + len(END_MARK):].lstrip("\n")
+        old = "# Benchmarks\n\n" + begin + "\n" + end + "\n"
+    if begin in old and end in old:
+        head = old[:old.index(begin)]
+        tail = old[old.index(end) + len(end):].lstrip("\n")
         text = head + generated + ("\n" + tail if tail else "")
     else:
-        text = old.rstrip("\n") + "\n\n" + generated
+        text = old.rstrip("\n") + "\n\n" + (heading + "\n\n" if heading else "") + generated
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)

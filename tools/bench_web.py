@@ -26,6 +26,7 @@ import time
 from selenium.webdriver.common.by import By
 
 from tools import web_server
+from tools.bench_report import write_report
 
 BEGIN_MARK = "<!-- bench_web.py: generated from here -->"
 END_MARK = "<!-- bench_web.py: generated up to here -->"
@@ -413,18 +414,6 @@ def chromium_version():
         return "unknown"
 
 
-def write_report(path, lines):
-    generated = "\n".join([BEGIN_MARK, ""] + lines + [END_MARK]) + "\n"
-    with open(path, encoding="utf-8") as f:
-        old = f.read()
-    if BEGIN_MARK in old and END_MARK in old:
-        text = old[:old.index(BEGIN_MARK)] + generated + old[old.index(END_MARK) + len(END_MARK):].lstrip("\n")
-    else:
-        text = old.rstrip("\n") + "\n\n## The browser page\n\n" + generated
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
@@ -439,7 +428,7 @@ def main():
     lines = report(figures, options)
     print("\n".join(lines))
     if not options.smoke:
-        write_report(options.output, lines)
+        write_report(options.output, lines, (BEGIN_MARK, END_MARK), "## The browser page")
 
 
 if __name__ == "__main__":

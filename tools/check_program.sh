@@ -39,6 +39,10 @@ echo "$resources" | grep -q 'requestedExecutionLevel level=""asInvoker""'
 check $? "the manifest asks to run as the invoking user"
 echo "$resources" | grep -q 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""'
 check $? "the manifest names Windows 10 and 11 as supported"
+# Without it Windows draws the dialogs at 96 dpi and stretches their pixels; Wine does not,
+# so no run under Wine would show the difference.
+echo "$resources" | grep -q 'SMI/2005/WindowsSettings"">true</dpiAware>'
+check $? "the manifest declares the program aware of the system's scale"
 echo "$resources" | grep -q 'VALUE "ProductName", "Packwright"'
 check $? "the version resource names the product"
 [ "$(echo "$resources" | grep -c 'RT_ICON \*/')" = 2 ]; check $? "two icon images"

@@ -16,8 +16,9 @@ void CentreInWorkArea(HWND window);
 void CentreOkButton(HWND dialog, HWND button);
 
 // Sets up what the message and file-choice dialogs share below their templates: the
-// 11-pixel Swiss font of the notice line, which the caller deletes when the dialog closes,
-// and the setup author's banner and lines when UseBranding gave them.
+// small Swiss font of the notice line (11 pixels high at 100 %), which the caller deletes
+// when the dialog closes, the setup author's banner and lines when UseBranding gave them,
+// and the banner redrawn at the scale the dialog manager gave the dialog.
 HFONT DressDialog(HWND dialog);
 
 // How the last message or file-choice dialog was closed: 0 OK, 1 cancel; 0 before any.

@@ -93,7 +93,7 @@ int WebPrintTexts(const char *setupPath)
     return 0;
 }
 
-static void PrintLogEntry(const char *text)
+static void PrintLogEntry(void *, const char *text)
 {
     printf("%s\n", text);
 }
@@ -102,9 +102,9 @@ static void PrintLogEntry(const char *text)
 // failure the builder's message on standard error. 0 or -1.
 int WebAddFile(const char *setupPath, const char *filePath)
 {
-    SetMessageSink(PrintLogEntry);
+    SetMessageSink(PrintLogEntry, NULL);
     int added = AppendFileRecord(setupPath, filePath);
-    SetMessageSink(NULL);
+    SetMessageSink(NULL, NULL);
     if (added != 0)
         fprintf(stderr, "%s\n", ADD_FILE_FAILED);
     fflush(stdout);
@@ -350,17 +350,17 @@ int WebPrintLongLines(const char *setupPath)
     if (OpenSetup(setupPath, &setup) != 0)
         return -1;
     LongLines lines = { &setup.payload };
-    SetMessageSink(PrintLogEntry);
+    SetMessageSink(PrintLogEntry, NULL);
     long long walkEnd;
     VisitPayload(&setup.payload, WarnOfLongLines, &lines, &walkEnd);
-    SetMessageSink(NULL);
+    SetMessageSink(NULL, NULL);
     ClearMessageLog();
     CloseSetup(&setup);
     fflush(stdout);
     return 0;
 }
 
-static void IgnoreLogEntry(const char *text)
+static void IgnoreLogEntry(void *, const char *text)
 {
     (void)text;
 }
@@ -417,10 +417,10 @@ static int PrintMissingBanners(const char *commandPath)
 int WebPrintMissingFiles(const char *commandPath)
 {
     CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile, NULL };
-    SetMessageSink(IgnoreLogEntry);
+    SetMessageSink(IgnoreLogEntry, NULL);
     int failed;
     int read = CompileCommandFileReported(NULL, commandPath, &report, &failed);
-    SetMessageSink(NULL);
+    SetMessageSink(NULL, NULL);
     ClearMessageLog();
     if (read == 0)
         read = PrintMissingBanners(commandPath);

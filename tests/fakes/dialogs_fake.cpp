@@ -99,3 +99,13 @@ void UseBranding(const char *notice, const char *web, const unsigned char *banne
     if (banner)
         g_fakeDialogs.brandBanner.assign((const char *)banner, BANNER_PIXELS_SIZE);
 }
+
+int ShowFakeDialogText(void *, const char *text, int mode)
+{
+    return ShowMessageDialog(text, mode);
+}
+
+int PickFakeDialogUser(void *, const UserNames *users)
+{
+    return RunUsersDialog(users);
+}

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ struct FakeDialogs {
 extern FakeDialogs g_fakeDialogs;
 void ResetFakeDialogs();
 
+// The fake ShowMessageDialog and RunUsersDialog as the installer's steps call their
+// answerers, the context unused.
+struct UserNames;
+int ShowFakeDialogText(void *context, const char *text, int mode);
+int PickFakeDialogUser(void *context, const UserNames *users);
+
 // A user as the library would report it. A name or directory too long for the caller's
 // buffer is refused, as the real source refuses a cut answer.
 struct FakePalmUser {
@@ -78,6 +85,14 @@ void ResetFakePalmDesktop();
 extern std::string g_fakeOwnPath;
 extern int g_fakeHostFailures;
 void FakeHostFailCall(int n, bool persist = false);
+
+// Native host only: every host call that can fail (a HOST_CALL row of host_calls.h) counts
+// towards the n-th and returns its row's failure when it is the one; a HOST_ANSWER passes
+// through uncounted. FakeHostCallFails is that count, for the fake's own wrappers: true when
+// the call `name` is to fail. g_fakeHostCallsFailed gathers the names of the calls failed,
+// until a test clears it.
+bool FakeHostCallFails(const char *name);
+extern std::set<std::string> g_fakeHostCallsFailed;
 
 // Native host only: when set, called with every path that a host call is about to create,
 // change, move, remove or make (HostOpenUpdate, HostCreateNew, HostReplaceFile's both,

@@ -1,6 +1,8 @@
 /* host_fake.cpp: wraps the native host services at link time (the test build links with
-   --wrap for each Host* symbol) so that the tests can choose the program's own path and make
-   the n-th host call fail, to reach every failure path of the portable code. */
+   --wrap for each call host_calls.h lists) so that the tests can choose the program's own
+   path and make the n-th host call fail, to reach every failure path of the portable code.
+   host_fake_calls.cpp gives every call its plain wrapper; the calls that do more (the own
+   path, a close, the clock, the writes a test watches) have their own wrappers here. */
 #include "platform/host.h"
 #include "tests/fakes/fakes.h"
 
@@ -8,6 +10,7 @@ std::string g_fakeOwnPath;
 int g_fakeHostFailures;
 void (*g_fakeHostWriteWatcher)(const char *path);
 unsigned g_fakeTickStep;
+std::set<std::string> g_fakeHostCallsFailed;
 static int g_callsUntilFailure;
 static bool g_failuresPersist;
 static unsigned g_fakeTicks;
@@ -20,10 +23,11 @@ void FakeHostFailCall(int n, bool persist)
 }
 
 // True when this call is the one asked to fail, or comes after it and failures persist.
-static bool FailThisCall()
+bool FakeHostCallFails(const char *name)
 {
     if (g_callsUntilFailure > 0 && --g_callsUntilFailure == 0) {
         ++g_fakeHostFailures;
+        g_fakeHostCallsFailed.insert(name);
         if (g_failuresPersist)
             g_callsUntilFailure = 1;
         return true;
@@ -39,28 +43,15 @@ static void WatchWrite(const char *path)
 
 extern "C" {
 
-int __real_HostFullPath(const char *name, char *path, int pathSize);
-int __real_HostSameFile(const char *first, const char *second);
-int __real_HostSameOpenFile(HostFile first, HostFile second);
-HostFile __real_HostOpenRead(const char *path);
-HostFile __real_HostOpenSpelt(const char *path, int spelling);
-HostFile __real_HostOpenUpdate(const char *path);
-HostFile __real_HostCreateNew(const char *path);
-int __real_HostRead(HostFile file, void *buffer, int size);
-int __real_HostWrite(HostFile file, const void *buffer, int size);
-int __real_HostSeek(HostFile file, long long offset);
-long long __real_HostFileLength(HostFile file);
-int __real_HostSetFileLength(HostFile file, long long length);
-int __real_HostClose(HostFile file);
-int __real_HostKeepFile(HostFile file);
-int __real_HostRemoveFile(const char *path);
-int __real_HostReplaceFile(const char *from, const char *to);
-int __real_HostMakeFolder(const char *path);
-unsigned __real_HostTicks(void);
+#define HOST_CALL(result, name, parameters, arguments, failed) result __real_##name parameters;
+#define HOST_ANSWER(result, name, parameters, arguments) result __real_##name parameters;
+#include "platform/host_calls.h"
+#undef HOST_CALL
+#undef HOST_ANSWER
 
 int __wrap_HostOwnPath(char *path, int pathSize)
 {
-    if (FailThisCall() || (int)g_fakeOwnPath.size() >= pathSize) {
+    if (FakeHostCallFails("HostOwnPath") || (int)g_fakeOwnPath.size() >= pathSize) {
         path[0] = '\0';
         return -1;
     }
@@ -71,76 +62,25 @@ int __wrap_HostOwnPath(char *path, int pathSize)
 
 HostFile __wrap_HostOpenOwnFile(void)
 {
-    return FailThisCall() ? nullptr : __real_HostOpenRead(g_fakeOwnPath.c_str());
-}
-
-int __wrap_HostFullPath(const char *name, char *path, int pathSize)
-{
-    return FailThisCall() ? -1 : __real_HostFullPath(name, path, pathSize);
-}
-
-// Not counted: asking who a file is changes nothing.
-int __wrap_HostSameFile(const char *first, const char *second)
-{
-    return __real_HostSameFile(first, second);
-}
-
-int __wrap_HostSameOpenFile(HostFile first, HostFile second)
-{
-    return __real_HostSameOpenFile(first, second);
-}
-
-HostFile __wrap_HostOpenRead(const char *path)
-{
-    return FailThisCall() ? nullptr : __real_HostOpenRead(path);
-}
-
-HostFile __wrap_HostOpenSpelt(const char *path, int spelling)
-{
-    return FailThisCall() ? nullptr : __real_HostOpenSpelt(path, spelling);
+    return FakeHostCallFails("HostOpenOwnFile") ? nullptr : __real_HostOpenRead(g_fakeOwnPath.c_str());
 }
 
 HostFile __wrap_HostOpenUpdate(const char *path)
 {
     WatchWrite(path);
-    return FailThisCall() ? nullptr : __real_HostOpenUpdate(path);
+    return FakeHostCallFails("HostOpenUpdate") ? nullptr : __real_HostOpenUpdate(path);
 }
 
 HostFile __wrap_HostCreateNew(const char *path)
 {
     WatchWrite(path);
-    return FailThisCall() ? nullptr : __real_HostCreateNew(path);
-}
-
-int __wrap_HostRead(HostFile file, void *buffer, int size)
-{
-    return FailThisCall() ? -1 : __real_HostRead(file, buffer, size);
-}
-
-int __wrap_HostWrite(HostFile file, const void *buffer, int size)
-{
-    return FailThisCall() ? -1 : __real_HostWrite(file, buffer, size);
-}
-
-int __wrap_HostSeek(HostFile file, long long offset)
-{
-    return FailThisCall() ? -1 : __real_HostSeek(file, offset);
-}
-
-long long __wrap_HostFileLength(HostFile file)
-{
-    return FailThisCall() ? -1 : __real_HostFileLength(file);
-}
-
-int __wrap_HostSetFileLength(HostFile file, long long length)
-{
-    return FailThisCall() ? -1 : __real_HostSetFileLength(file, length);
+    return FakeHostCallFails("HostCreateNew") ? nullptr : __real_HostCreateNew(path);
 }
 
 // A failed close still releases the descriptor, as it does on every system.
 int __wrap_HostClose(HostFile file)
 {
-    bool fail = FailThisCall();
+    bool fail = FakeHostCallFails("HostClose");
     int closed = __real_HostClose(file);
     return fail ? -1 : closed;
 }
@@ -148,26 +88,20 @@ int __wrap_HostClose(HostFile file)
 int __wrap_HostRemoveFile(const char *path)
 {
     WatchWrite(path);
-    return FailThisCall() ? -1 : __real_HostRemoveFile(path);
-}
-
-// A file not kept goes at its close, as the real call's failure leaves it.
-int __wrap_HostKeepFile(HostFile file)
-{
-    return FailThisCall() ? -1 : __real_HostKeepFile(file);
+    return FakeHostCallFails("HostRemoveFile") ? -1 : __real_HostRemoveFile(path);
 }
 
 int __wrap_HostReplaceFile(const char *from, const char *to)
 {
     WatchWrite(from);
     WatchWrite(to);
-    return FailThisCall() ? -1 : __real_HostReplaceFile(from, to);
+    return FakeHostCallFails("HostReplaceFile") ? -1 : __real_HostReplaceFile(from, to);
 }
 
 int __wrap_HostMakeFolder(const char *path)
 {
     WatchWrite(path);
-    return FailThisCall() ? -1 : __real_HostMakeFolder(path);
+    return FakeHostCallFails("HostMakeFolder") ? -1 : __real_HostMakeFolder(path);
 }
 
 // The clock cannot fail, so it takes no part in the failure count.

@@ -36,7 +36,7 @@ static void WatchWrite(const char *path)
     g_writes.push_back(path);
 }
 
-static void KeepEntry(const char *text)
+static void KeepEntry(void *, const char *text)
 {
     g_entries.push_back(text);
 }
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_signed = Stub(STUB_BYTES + (uint32_t)(before.size() + padding), TABLE_BYTES) + before +
                std::string(padding, '\0') + std::string(TABLE_BYTES, 'T');
     g_fakeHostWriteWatcher = WatchWrite;
-    SetMessageSink(KeepEntry);
+    SetMessageSink(KeepEntry, nullptr);
     atexit(RemoveScratch);
     return 0;
 }
@@ -188,7 +188,7 @@ static void CheckLog(const std::vector<Record> &records, bool wasSigned)
     }
     for (const Record &r : records)
         if (r.type == TYPE_FILE)
-            expected.push_back(r.name);
+            expected.push_back(Logged(r.name));
     Check(added == expected, "\"(added)\" lines differ from the file records written");
     Check(signatureLines == (wasSigned && !records.empty()), "signature removal logged " + std::to_string(signatureLines));
 }

@@ -123,6 +123,15 @@ inline std::vector<Record> Walk(const std::string &bytes, long long begin, long 
 // Whether Windows would open `name` as a plain file inside a folder (its documented rules on
 // file names, devices included, in the ANSI code page: 0xB9, 0xB2, 0xB3 are the superscript
 // digits that also make COM and LPT device names).
+// A name as a log entry shows it: each control character (1 to 31, 127) as '?'.
+inline std::string Logged(std::string name)
+{
+    for (char &c : name)
+        if ((c > 0 && c < 32) || c == 127)
+            c = '?';
+    return name;
+}
+
 inline bool PlainName(const std::string &name)
 {
     if (name.empty() || name == "." || name == "..")

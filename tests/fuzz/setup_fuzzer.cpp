@@ -30,7 +30,7 @@ static void WatchWrite(const char *path)
     g_writes.push_back(path);
 }
 
-static void KeepEntry(const char *text)
+static void KeepEntry(void *, const char *text)
 {
     g_entries.push_back(text);
 }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_setupDescriptor = open(g_setupPath.c_str(), O_RDWR);
     Check(g_setupDescriptor >= 0, "cannot open the scratch setup");
     g_fakeHostWriteWatcher = WatchWrite;
-    SetMessageSink(KeepEntry);
+    SetMessageSink(KeepEntry, nullptr);
     atexit(RemoveScratch);
     return 0;
 }
@@ -96,9 +96,9 @@ static bool MatchOutcomes(const std::vector<std::string> &entries, const std::ve
     if (entries.size() != picked.size())
         return false;
     for (size_t i = 0; i < picked.size(); ++i) {
-        if (entries[i] == picked[i]->name + " (installed)")
+        if (entries[i] == Logged(picked[i]->name) + " (installed)")
             (*installed)[i] = true;
-        else if (entries[i] != "Could not install file: " + picked[i]->name)
+        else if (entries[i] != "Could not install file: " + Logged(picked[i]->name))
             return false;
     }
     return true;
@@ -196,10 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text;
     bool agreed = !licence || ShownText(payload, end, *licence, &text);
     if (licence)
-        Check(ShowLicence(ShowMessageDialog, &opened, licenceOffset) == (agreed ? 1 : -1),
+        Check(ShowLicence(ShowFakeDialogText, nullptr, &opened, licenceOffset) == (agreed ? 1 : -1),
               "licence shown or not against its record");
     if (agreed)
-        ExtractPayload(&opened, (g_install + "/").c_str(), &files, count, ShowMessageDialog, EXTRACT_SHOW_PROGRESS);
+        ExtractPayload(&opened, (g_install + "/").c_str(), &files, count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
     HostClose(setup);
 
     if (licence && agreed)

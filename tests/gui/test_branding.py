@@ -5,9 +5,13 @@ import os
 import struct
 import time
 
-from tests.support.dialogs import *  # noqa: F401,F403
-from tests.support.resource_ids import IDC_BANNER, IDC_NOTICE_LINE, IDC_UPDATES_LINE
-from tests.support.setup_format import REC_BRANDING
+from tests.support.checks import Failure, REPO, check_equal, fixture_bytes, read_bytes, write_bytes
+from tests.support.dialogs import (CHOICE_CAPTION, check_installed, compile_run, copy_fixtures,
+                                   fixture_record, install_palm_desktop, open_file_choice,
+                                   open_users, parse_setup, pick_files, start_setup)
+from tests.support.resource_ids import (IDCANCEL, IDC_BANNER, IDC_FILE_LIST, IDC_MESSAGE_TEXT,
+                                        IDC_NOTICE_LINE, IDC_UPDATES_LINE, IDOK)
+from tests.support.setup_format import REC_BRANDING, REC_FILE, REC_LICENSE
 
 session = None
 

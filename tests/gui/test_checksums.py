@@ -4,7 +4,12 @@ after its CRC was taken: such a file is not installed, such a text is passed ove
 record without the mark is read as setups written before the checksum always were."""
 import os
 
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import check, check_equal, fixture_bytes
+from tests.support.dialogs import (agree_licence, check_installed, finish_report,
+                                   install_palm_desktop, open_file_choice, open_users, pick_files,
+                                   write_setup)
+from tests.support.resource_ids import IDC_MESSAGE_TEXT, IDOK
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE, record
 
 session = None
 

@@ -8,7 +8,17 @@ Setups are parsed here byte by byte, independently of the program's own reader.
 import os
 import sys
 
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import (FIXTURES, Failure, PALM_FILES, check, check_equal, read_bytes,
+                                  snapshot)
+from tests.support.dialogs import (SAVE_TITLE, check_records, check_report_buttons, compile_run,
+                                   copy_fixtures, file_records, fixture_record, open_file_choice,
+                                   parse_setup, program_bytes, run_cases, run_gui_tests,
+                                   wait_text, write_setup)
+from tests.support.harness import win_path
+from tests.support.resource_ids import (FILE_NAME_FIELD, FILE_TYPE_COMBO, IDCANCEL,
+                                        IDC_BUTTON_BUILDER, IDC_MESSAGE_TEXT, IDOK, IDYES,
+                                        MESSAGE_BOX_TEXT_ID, READ_ONLY_CHECK)
+from tests.support.setup_format import REC_INFORMATION, REC_LICENSE
 
 session = None
 

@@ -5,8 +5,19 @@ Every test installs (or removes) the Palm Desktop it needs: the tests share one 
 import os
 import subprocess
 
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import (check, check_equal, fixture_bytes, read_bytes, snapshot,
+                                  write_bytes)
+from tests.support.dialogs import (LICENCE, LICENCE_SHOWN, NOT_FOUND_TEXT, agree_licence,
+                                   check_installed, check_licence_dialog, check_message_box,
+                                   check_no_message_dialog, check_report_buttons, compile_run,
+                                   copy_fixtures, expect_no_files_box, finish_report,
+                                   fixture_record, install_folder, install_palm_desktop, listing,
+                                   open_file_choice, open_users, pick_files, remove_palm_desktop,
+                                   run_cases, start_setup, text_record)
 from tests.support.palm_desktop import PALM_KEY
+from tests.support.resource_ids import (IDCANCEL, IDC_FILE_LIST, IDC_MESSAGE_TEXT, IDC_USER_LIST,
+                                        IDOK, MESSAGE_BOX_TEXT_ID)
+from tests.support.setup_format import REC_INFORMATION, REC_LICENSE
 
 session = None
 

@@ -9,7 +9,14 @@ import shutil
 import subprocess
 
 from tests.support import harness
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import PALM_FILES, check, check_equal, fixture_bytes, read_bytes
+from tests.support.dialogs import (LICENCE, agree_licence, check_installed, check_records,
+                                   copy_fixtures, file_records, finish_report, fixture_record,
+                                   install_palm_desktop, open_file_choice, open_users,
+                                   parse_setup, pick_files, text_record, wait_text, write_setup)
+from tests.support.harness import win_path
+from tests.support.resource_ids import FILE_NAME_FIELD, IDC_BUTTON_BUILDER, IDC_MESSAGE_TEXT, IDOK
+from tests.support.setup_format import REC_INFORMATION, REC_LICENSE
 
 session = None
 

@@ -6,7 +6,12 @@ real serial and parallel devices (dosdevices/com1 -> /dev/ttyS0), so the test fi
 every port link at an empty file of its own and checks afterwards that each stayed empty."""
 import os
 
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import check, check_equal, fixture_bytes, snapshot
+from tests.support.dialogs import (check_installed, check_records, compile_run, copy_fixtures,
+                                   file_records, finish_report, fixture_record,
+                                   install_palm_desktop, open_file_choice, open_users,
+                                   parse_setup, pick_files, write_setup)
+from tests.support.resource_ids import IDOK
 
 session = None
 

@@ -10,7 +10,10 @@ import random
 import shutil
 import subprocess
 
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import FIXTURES, REPO, check, check_equal, read_bytes
+from tests.support.dialogs import (check_records, compile_run, copy_fixtures, fixture_record,
+                                   parse_setup, write_setup)
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE
 
 session = None
 

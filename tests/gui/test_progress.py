@@ -8,8 +8,12 @@ import signal
 import threading
 import time
 
-from tests.support.dialogs import *  # noqa: F401,F403
-from tests.support.resource_ids import IDC_PROGRESS_BAR, IDC_PROGRESS_NAME
+from tests.support.checks import Failure, PALM_FILES, check, check_equal, fixture_bytes
+from tests.support.dialogs import (check_installed, finish_report, fixture_record, install_folder,
+                                   install_palm_desktop, listing, open_file_choice, open_users,
+                                   pick_files, start_setup)
+from tests.support.resource_ids import IDC_MESSAGE_TEXT, IDC_PROGRESS_BAR, IDC_PROGRESS_NAME, IDOK
+from tests.support.setup_format import REC_FILE, record
 
 session = None
 

@@ -8,7 +8,17 @@ import shutil
 import struct
 import subprocess
 
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support import setup_format
+from tests.support.checks import (FIXTURES, PALM_FILES, check, check_equal, fixture_bytes,
+                                  read_bytes)
+from tests.support.dialogs import (agree_licence, check_installed, check_records, compile_run,
+                                   copy_fixtures, file_records, finish_report,
+                                   install_palm_desktop, open_file_choice, open_users,
+                                   parse_setup, pick_files, program_bytes, wait_text)
+from tests.support.harness import win_path
+from tests.support.resource_ids import (FILE_NAME_FIELD, IDCANCEL, IDC_BUTTON_BUILDER,
+                                        IDC_MESSAGE_TEXT, IDOK)
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, STUB_LENGTH
 
 session = None
 

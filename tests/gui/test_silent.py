@@ -5,7 +5,13 @@ needs it."""
 import os
 
 from tests.support import palm_desktop
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import (check, check_equal, fixture_bytes, read_bytes, snapshot,
+                                  write_bytes)
+from tests.support.dialogs import (install_folder, install_palm_desktop, remove_palm_desktop,
+                                   run_cases, write_setup)
+from tests.support.harness import win_path
+from tests.support.resource_ids import IDC_MESSAGE_TEXT, IDOK
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE, header, record
 
 session = None
 

@@ -10,9 +10,18 @@ import tempfile
 import time
 import zlib
 
-from tests.support.dialogs import *  # noqa: F401,F403
 from tests.support import palm_desktop
+from tests.support.checks import FIXTURES, check, check_equal, fixture_bytes, read_bytes
+from tests.support.dialogs import (NOT_FOUND_TEXT, SAVE_TITLE, check_installed, check_message_box,
+                                   check_records, compile_run, file_records, finish_report,
+                                   fixture_record, install_palm_desktop, open_file_choice,
+                                   open_users, parse_setup, pick_files, program_bytes, run_cases,
+                                   start_setup, wait_text, write_setup)
+from tests.support.harness import win_path
 from tests.support.palm_desktop import PALM_KEY
+from tests.support.resource_ids import (FILE_NAME_FIELD, IDC_BUTTON_BUILDER, IDC_MESSAGE_TEXT,
+                                        IDC_USER_LIST, IDOK, MESSAGE_BOX_TEXT_ID)
+from tests.support.setup_format import HEADER_SIZE, REC_FILE, STUB_LENGTH, header
 
 session = None
 

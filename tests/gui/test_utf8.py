@@ -10,7 +10,11 @@ import shutil
 import subprocess
 
 from tests.support import harness
-from tests.support.dialogs import *  # noqa: F401,F403
+from tests.support.checks import FIXTURES, REPO, check, check_equal, fixture_bytes, read_bytes
+from tests.support.dialogs import (CHOICE_CAPTION, check_records, compile_run, copy_fixtures,
+                                   parse_setup, run_cases)
+from tests.support.resource_ids import IDCANCEL, IDC_FILE_LIST, IDC_MESSAGE_TEXT, IDOK
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE
 
 session = None
 

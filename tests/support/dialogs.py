@@ -1,8 +1,8 @@
 """dialogs.py: the steps of a GUI test through the program's dialogs under Wine: setups
 written for a run, the stand-in Palm Desktop for a test, the licence, the file choice, the
 users dialog and the report, each checked as it goes, and the GUI runner, which sets
-`session` here and in every test module. Test modules take all of it with
-`from tests.support.dialogs import *`."""
+`session` here and in every test module. Test modules import by name what they use, each
+name from the module that defines it."""
 import argparse
 import os
 import shutil
@@ -10,18 +10,13 @@ import subprocess
 import time
 
 from tests.support import harness, palm_desktop, setup_format
-from tests.support.checks import (FIXTURES, PALM_FILES, REPO, Failure, check,  # noqa: F401
-                                  check_equal, fixture_bytes, read_bytes, snapshot, write_bytes)
-from tests.support.harness import win_path  # noqa: F401
-from tests.support.resource_ids import (FILE_NAME_FIELD, FILE_TYPE_COMBO,  # noqa: F401
-                                        IDC_BUTTON_BUILDER, IDC_FILE_LIST, IDC_MESSAGE_TEXT,
-                                        IDC_USER_LIST, IDCANCEL, IDOK, IDYES,
-                                        MESSAGE_BOX_ICON_ID, MESSAGE_BOX_TEXT_ID,
-                                        READ_ONLY_CHECK)
+from tests.support.checks import (FIXTURES, PALM_FILES, Failure, check, check_equal,
+                                  fixture_bytes, read_bytes, snapshot)
+from tests.support.resource_ids import (IDC_BUTTON_BUILDER, IDC_FILE_LIST, IDC_MESSAGE_TEXT,
+                                        IDC_USER_LIST, IDCANCEL, IDOK, MESSAGE_BOX_ICON_ID,
+                                        MESSAGE_BOX_TEXT_ID)
 from tests.support.runner import collect_tests, run_tests
-from tests.support.setup_format import (HEADER_SIZE, REC_AGREE, REC_FILE,  # noqa: F401
-                                        REC_INFORMATION, REC_LICENSE, STUB_LENGTH, header,
-                                        record)
+from tests.support.setup_format import REC_FILE, record
 
 session = None
 

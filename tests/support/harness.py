@@ -195,6 +195,12 @@ class Session:
             self.xvfb = None
         shutil.rmtree(self.root, ignore_errors=True)
 
+    def set_dpi(self, dpi):
+        """Makes the programs started from now on see a screen of `dpi` dots per inch (96 is
+        100 %), as the display settings do: Wine reads the value at each program's start."""
+        self._quiet(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                     "/t", "REG_DWORD", "/d", str(dpi), "/f"], 60)
+
     # --- programs --------------------------------------------------------------------------
 
     def temp_dir(self, name):

@@ -40,7 +40,7 @@ inline std::string InstallEveryFile(const std::string &setupPath, const std::str
     ScanPayload(setup.Payload(), files.get(), &count, MAX_FILE_ENTRIES, &licenceOffset);
     for (int i = 0; i < count; ++i)
         files->entries[i].selected = 1;
-    ExtractPayload(setup.Payload(), installFolder.c_str(), files.get(), count, ShowMessageDialog, EXTRACT_SHOW_PROGRESS);
+    ExtractPayload(setup.Payload(), installFolder.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
     return Log();
 }
 

@@ -1,27 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "startup/run_mode.h"
-#include "text/tokens.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;
-
-TEST(NextToken, SkipsEveryWhitespaceKindAndLeavesPosAtTheToken)
-{
-    const struct { const char *text; int startPos, length, pos; } cases[] = {
-        { "-c a b", 0, 2, 0 },
-        { " \t\n\v\f\rtok en", 0, 3, 6 },
-        { "-c a b", 2, 1, 3 },
-        { "   ", 0, 0, 3 },
-        { "", 0, 0, 0 },
-        { "caf\xe9\xa0x y", 0, 6, 0 },  // bytes above 127, 0xA0 too, are token characters
-    };
-    for (const auto &c : cases) {
-        int pos = c.startPos;
-        EXPECT_EQ(c.length, NextToken(c.text, &pos)) << c.text;
-        EXPECT_EQ(c.pos, pos) << c.text;
-    }
-}
 
 TEST(IsBareStub, TellsTheBareProgramFromASetupAndAMissingFile)
 {

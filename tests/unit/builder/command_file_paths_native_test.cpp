@@ -26,8 +26,8 @@ TEST(CompileCommandFilePaths, ALongBannerPathIsLoggedWholeInItsRefusal)
     WriteBytes(folder.File("commands.txt"), "~BANNER " + path + "\n");
     ClearMessageLog();
     int failed = -1;
-    EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
-                                           &failed));
+    EXPECT_EQ(0, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
+                                            nullptr, &failed));
     EXPECT_EQ(1, failed);
     EXPECT_EQ("Banner refused: " + path + " is not a bitmap of 325 x 51 pixels in 24-bit colour.\r\r\n", Log());
     EXPECT_EQ(Stub(), ReadBytes(folder.File("setup.exe")));
@@ -59,8 +59,8 @@ TEST(CompileCommandFilePaths, AWindows1252FileNamesItsFilesAsTheWindowsProgramDo
         WriteBytes(folder.File("commands.txt"), "~LICENSE\nfrom \xe0 to \xe9\n~ADD\n" + folder.File(windowsName) + "\n");
         ClearMessageLog();
         int failed = -1;
-        EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
-                                               &failed));
+        EXPECT_EQ(0, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
+                                                nullptr, &failed));
         std::string records = Written(REC_LICENSE, "", "from \xe0 to \xe9\n");
         if (!c.data.empty()) {
             records += Written(REC_FILE, windowsName, c.data);

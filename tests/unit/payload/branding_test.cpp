@@ -51,8 +51,8 @@ struct CompiledSetup {
         WriteBytes(folder.File("commands.txt"), commands);
         if (!std::filesystem::exists(folder.File("setup.exe")))
             WriteBytes(folder.File("setup.exe"), Stub());
-        EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
-                                               &failed));
+        EXPECT_EQ(0, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
+                                                nullptr, &failed));
         return ReadBytes(folder.File("setup.exe")).substr(STUB_LENGTH);
     }
 };

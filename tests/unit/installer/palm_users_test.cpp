@@ -61,7 +61,7 @@ TEST(ChoosePalmUser, ReturnsTheChosenIndexAndThatUsersDirectory)
         PalmUserSource source;
         ASSERT_EQ(0, LocatePalmDesktop(&source));
         char directory[PALM_DIRECTORY_SIZE] = { 0 };
-        EXPECT_EQ(c.result, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory)) << c.what;
+        EXPECT_EQ(c.result, ChoosePalmUser(&source, PickFakeDialogUser, nullptr, directory, sizeof directory)) << c.what;
         EXPECT_EQ(c.directory, directory) << c.what;
         EXPECT_EQ(c.dialogRuns, g_fakeDialogs.usersDialogRuns) << c.what;
         EXPECT_EQ(c.directoryQueries, g_fakePalmDesktop.directoryQueries.size()) << c.what;
@@ -94,7 +94,7 @@ TEST(ChoosePalmUser, UsesAFolderOnlyWhenEveryCallSucceededAndItIsAbsolute)
         ASSERT_EQ(0, LocatePalmDesktop(&source));
         char directory[PALM_DIRECTORY_SIZE];
         memset(directory, 'x', sizeof directory);
-        EXPECT_EQ(c.result, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory)) << c.what;
+        EXPECT_EQ(c.result, ChoosePalmUser(&source, PickFakeDialogUser, nullptr, directory, sizeof directory)) << c.what;
         EXPECT_EQ(std::string(sizeof directory, '\0'), std::string(directory, sizeof directory)) << c.what;
         EXPECT_EQ(c.directoryQueries, g_fakePalmDesktop.directoryQueries.size()) << c.what;
     }
@@ -156,7 +156,7 @@ TEST(ChoosePalmUser, ARowIsTheUserItShowsWhateverWasPassedOver)
     PalmUserSource source;
     ASSERT_EQ(0, LocatePalmDesktop(&source));
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
-    EXPECT_EQ(3, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory));
+    EXPECT_EQ(3, ChoosePalmUser(&source, PickFakeDialogUser, nullptr, directory, sizeof directory));
     EXPECT_EQ((std::vector<std::string>{ "Bo", "Cy" }), g_fakeDialogs.usersRows);
     EXPECT_EQ(Absolute("Cy"), directory);
     EXPECT_EQ((std::vector<std::string>{ "Cy" }), g_fakePalmDesktop.directoryQueries);
@@ -172,7 +172,7 @@ TEST(ChoosePalmUser, TheDialogListsTheUsersCountedNotTheCountReported)
     PalmUserSource source;
     ASSERT_EQ(0, LocatePalmDesktop(&source));
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
-    EXPECT_EQ(1, ChoosePalmUser(&source, RunUsersDialog, directory, sizeof directory));
+    EXPECT_EQ(1, ChoosePalmUser(&source, PickFakeDialogUser, nullptr, directory, sizeof directory));
     EXPECT_EQ(2, g_fakeDialogs.usersListed);
     EXPECT_EQ(Absolute("Bo"), directory);
 }

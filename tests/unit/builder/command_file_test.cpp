@@ -18,8 +18,10 @@ TEST(LookupKeyword, MatchesWholeCaseSensitiveKeywordsOnly)
         { "~BANNER", 5 }, { "~NOTICE", 6 },
         { "~ADDX", -1 }, { "~add", -1 }, { "~ADD ", -1 }, { "", -1 }, { "~BANNERS", -1 }, { "~Notice", -1 },
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(c.value, LookupKeyword(c.token)) << c.token;
+        EXPECT_STREQ(c.value > 0 ? c.token : nullptr, KeywordOf(c.value)) << c.token;
+    }
 }
 
 // Every line ReadCommandLine gives for `bytes`: its classification and content.
@@ -64,38 +66,6 @@ TEST(ReadCommandLine, ANulEndsTheLinesContent)
     EXPECT_EQ(4, lines[0].first);
     EXPECT_EQ("~ADD", lines[0].second);
     EXPECT_EQ("next\n", lines[1].second);
-}
-
-// The lines of a UTF-8 file, in Windows-1252, each with whether a character became '?'.
-static std::vector<std::pair<std::string, int>> ReadTexts(const std::string &bytes)
-{
-    ScratchFolder folder;
-    WriteBytes(folder.File("commands.txt"), bytes);
-    static CommandReader reader;
-    EXPECT_EQ(0, OpenCommandReader(folder.File("commands.txt").c_str(), &reader));
-    std::vector<std::pair<std::string, int>> lines;
-    while (ReadCommandText(&reader) == 0)
-        lines.push_back({ reader.line, reader.firstReplaced < COMMAND_LINE_SIZE });
-    CloseCommandReader(&reader);
-    return lines;
-}
-
-TEST(ReadCommandText, DecidesOnceForTheWholeFileWhetherItIsUtf8)
-{
-    using Lines = std::vector<std::pair<std::string, int>>;
-    const struct { const char *what; std::string bytes; Lines lines; } cases[] = {
-        { "the mark is no character", "\xef\xbb\xbf" "a\r\n\xef\xbb\xbf\n", { { "a\n", 0 }, { "\n", 0 } } },
-        { "a single high byte is Windows-1252", "\xc3\xa9\ncaf\xe9\n", { { "\xc3\xa9\n", 0 }, { "caf\xe9\n", 0 } } },
-        { "UTF-8 late in the file", "plain\n\xe2\x82\xac\n", { { "plain\n", 0 }, { "\x80\n", 0 } } },
-        { "after a Ctrl-Z nothing counts", "\xc3\xa9\n\x1a\xe9", { { "\xe9\n", 0 } } },
-        { "a cut character in a marked file", "\xef\xbb\xbf\xe2\x82\n\xe9", { { "?\n", 1 }, { "?", 1 } } },
-        { "an overlong form", "\xef\xbb\xbf\xc0\xaf\n", { { "?\n", 1 } } },
-        { "a stray continuation byte after the mark, and after a character",
-          "\xef\xbb\xbf\x80\n\xc3\xa9\x80\x80x\n", { { "?\n", 1 }, { "\xe9?x\n", 1 } } },
-        { "a carriage return before a line feed", "\xc3\xa9\r\n\r\xc3\xa9\r", { { "\xe9\n", 0 }, { "\r\xe9\r", 0 } } },
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.lines, ReadTexts(c.bytes)) << c.what;
 }
 
 TEST(ReadCommandText, CountsAUtf8PieceInCharactersAndKeepsTheSpelling)
@@ -298,7 +268,7 @@ TEST(CompileCommandFile, RefusesAUtf8NameWithoutAWindows1252Spelling)
                   "\r\r\n \r\r\nThe file's name cannot be spelt in Windows-1252, the code page of record names.\r\r\n",
               c.log);
 }
-TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
+TEST(CompileCommandFileReported, CountsEachRecordThatCouldNotBeAppended)
 {
     ScratchFolder folder;
     WriteBytes(folder.File("setup.exe"), Stub());
@@ -312,14 +282,14 @@ TEST(CompileCommandFileCounted, CountsEachRecordThatCouldNotBeAppended)
     for (const auto &c : cases) {
         int failed = -1;
         ClearMessageLog();
-        EXPECT_EQ(0, CompileCommandFileCounted(c.setup.c_str(), folder.File("commands.txt").c_str(), &failed));
+        EXPECT_EQ(0, CompileCommandFileReported(c.setup.c_str(), folder.File("commands.txt").c_str(), nullptr, &failed));
         EXPECT_EQ(c.failed, failed) << c.setup;
     }
     WriteBytes(folder.File("clean.txt"), "~LICENSE\nL\n~ADD\n" + folder.File("a.prc") + "\n");
     int failed = -1;
-    EXPECT_EQ(0, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("clean.txt").c_str(), &failed));
+    EXPECT_EQ(0, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("clean.txt").c_str(), nullptr, &failed));
     EXPECT_EQ(0, failed);
-    EXPECT_EQ(-1, CompileCommandFileCounted(folder.File("setup.exe").c_str(), folder.File("none.txt").c_str(), &failed));
+    EXPECT_EQ(-1, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("none.txt").c_str(), nullptr, &failed));
 }
 
 // Every call a compile makes to its report, one line each.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
+#include <vector>
 
 #include "text/message_log.h"
 
@@ -70,10 +73,51 @@ TEST(MessageLog, ANamedEntryIsWholeOrItsNameCutToWhatTheLogCouldHold)
         std::string seen;
         static std::string *sink;
         sink = &seen;
-        SetMessageSink([](const char *text) { *sink = text; });
+        SetMessageSink([](void *, const char *text) { *sink = text; }, nullptr);
         ClearMessageLog();
         LogNamed("<", std::string(c.nameLength, 'n').c_str(), "> (added)");
-        SetMessageSink(nullptr);
+        SetMessageSink(nullptr, nullptr);
         EXPECT_EQ("<" + std::string(c.kept, 'n') + "> (added)", seen) << c.nameLength;
     }
+}
+
+// Each sink gets the entry as the report shows it, so none has to mask it again (the page's
+// sink never did), also when the log is too full to keep it, and with the context it was set with.
+TEST(MessageSink, SeesEachEntryMaskedWithItsContext)
+{
+    const struct { size_t alreadyLogged; bool kept; } cases[] = { { 0, true }, { 4990, false } };
+    for (const auto &c : cases) {
+        ClearMessageLog();
+        LogMessage(std::string(c.alreadyLogged, 'x').c_str());
+        std::vector<std::string> seen;
+        SetMessageSink([](void *context, const char *text) { ((std::vector<std::string> *)context)->push_back(text); },
+                       &seen);
+        LogMessage("a\nb\x1b[2J\x7f\xe9 (installed)");
+        SetMessageSink(nullptr, nullptr);
+        EXPECT_EQ(std::vector<std::string>{ "a?b?[2J?\xe9 (installed)" }, seen) << c.alreadyLogged;
+        EXPECT_EQ(c.kept, strstr(g_messageLog.text, "a?b?[2J?\xe9 (installed)\r\r\n") != nullptr) << c.alreadyLogged;
+    }
+}
+
+static std::vector<std::string> g_sunk;
+
+static void Sink(void *, const char *text)
+{
+    g_sunk.push_back(text);
+}
+
+TEST(MessageSink, SeesEveryEntryEvenThoseTheFullLogDrops)
+{
+    ClearMessageLog();
+    g_sunk.clear();
+    SetMessageSink(Sink, nullptr);
+    LogMessage(std::string(4994, 'x').c_str());
+    LogMessage("dropped by the log");
+    LogOpenFailure("a.prc");
+    SetMessageSink(nullptr, nullptr);
+    LogMessage("after");
+    EXPECT_EQ((std::vector<std::string>{ std::string(4994, 'x'), "dropped by the log",
+                                         "Packwright Error - Could not open file.", "a.prc", " " }),
+              g_sunk);
+    EXPECT_EQ(4997u, g_messageLog.used) << "the log kept its first entry only";
 }

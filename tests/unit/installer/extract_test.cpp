@@ -2,7 +2,6 @@
 
 #include "installer/extract.h"
 #include "installer/install_file.h"
-#include "payload/plain_file_name.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/extract_fixture.h"
 #include "tests/unit/test_support.h"
@@ -97,16 +96,6 @@ TEST_F(ExtractFixture, AnUnreadableSetupInstallsNothing)
 {
     ClearMessageLog();
     OpenedFile setup(folder.File("missing.exe"));
-    EXPECT_EQ(-1, ExtractPayload(setup.Payload(), installFolder.c_str(), &files, 0, ShowMessageDialog, EXTRACT_SHOW_PROGRESS));
+    EXPECT_EQ(-1, ExtractPayload(setup.Payload(), installFolder.c_str(), &files, 0, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS));
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
-}
-
-TEST(IsPlainFileName, AcceptsOnlyNamesInsideTheFolder)
-{
-    const struct { const char *name; int plain; } cases[] = {
-        { "App.prc", 1 }, { "..db.pdb", 1 }, { "Caf\xe9.pqa", 1 }, { "", 0 }, { ".", 0 },
-        { "..", 0 }, { "a\\b", 0 }, { "a/b", 0 }, { "C:x", 0 },
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
 }

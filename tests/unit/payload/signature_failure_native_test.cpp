@@ -7,7 +7,7 @@
 #include "payload/record_writer.h"
 #include "payload/signature.h"
 #include "tests/fakes/fakes.h"
-#include "tests/unit/native/failure_sweep.h"
+#include "tests/unit/failure_sweep.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/test_support.h"
 

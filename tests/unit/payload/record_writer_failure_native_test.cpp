@@ -6,7 +6,7 @@
 #include "payload/byte_copy.h"
 #include "payload/record_writer.h"
 #include "tests/fakes/fakes.h"
-#include "tests/unit/native/failure_sweep.h"
+#include "tests/unit/failure_sweep.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;
@@ -29,6 +29,9 @@ TEST(AppendFileRecordFailure, EveryFailingHostCallLeavesTheSetupAsItWas)
     const std::string data(COPY_BLOCK_SIZE + 5, 'a');
     WriteBytes(folder.File("App.prc"), data);
     WriteBytes(folder.File("commands.txt"), "~INFORMATION\nSynchronise to finish.\n");
+    // A UTF-8 command file's file takes its full path and its record name from the UTF-8 calls.
+    WriteBytes(folder.File("Caf\xc3\xa9.prc"), data);
+    WriteBytes(folder.File("utf8.txt"), "~ADD\n" + folder.File("Caf\xc3\xa9.prc") + "\n");
     // Each way of appending, how it tells success, the record it writes and the lines it adds.
     const struct { const char *what; std::function<int()> append; std::string record; std::string added; } cases[] = {
         { "a file record", [&] { return AppendFileRecord(setup.c_str(), folder.File("App.prc").c_str()); },
@@ -40,6 +43,10 @@ TEST(AppendFileRecordFailure, EveryFailingHostCallLeavesTheSetupAsItWas)
               return Log().empty() ? 0 : -1;
           },
           Written(REC_INFORMATION, "", "Synchronise to finish.\n"), "" },
+        { "a file a UTF-8 command file names",
+          [&] { return CompileCommandFile(setup.c_str(), folder.File("utf8.txt").c_str()) == 0 && Log() ==
+                       "Caf\xc3\xa9.prc (added)\r\r\n" ? 0 : -1; },
+          Written(REC_FILE, "Caf\xe9.prc", data), "Caf\xc3\xa9.prc (added)\r\r\n" },
     };
     for (const auto &c : cases) {
         int failures = 0;

@@ -4,7 +4,7 @@
 #include "payload/byte_copy.h"
 #include "payload/scan.h"
 #include "tests/unit/install_checks.h"
-#include "tests/unit/native/failure_sweep.h"
+#include "tests/unit/failure_sweep.h"
 #include "ui/dialogs.h"
 
 using namespace testing_support;
@@ -34,7 +34,7 @@ TEST(ExtractPayloadFailure, EveryFailingHostCallLeavesOnlyTrueReportsAndWholeFil
             scene.Prepare(waiting);
             ResetFakeDialogs();
         },
-        [&] { return ExtractPayload(setup.Payload(), scene.install.c_str(), files.get(), count, ShowMessageDialog, EXTRACT_SHOW_PROGRESS); },
+        [&] { return ExtractPayload(setup.Payload(), scene.install.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS); },
         [&](int n, int result, bool fired) {
             failures += fired;
             Files expected = waiting;

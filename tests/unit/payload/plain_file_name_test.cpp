@@ -25,3 +25,13 @@ TEST(IsPlainFileName, RefusesDevicesOddEndingsAndForbiddenCharacters)
     for (const char *name : plain)
         EXPECT_EQ(1, IsPlainFileName(name)) << "plain: " << name;
 }
+
+TEST(IsPlainFileName, AcceptsOnlyNamesInsideTheFolder)
+{
+    const struct { const char *name; int plain; } cases[] = {
+        { "App.prc", 1 }, { "..db.pdb", 1 }, { "Caf\xe9.pqa", 1 }, { "", 0 }, { ".", 0 },
+        { "..", 0 }, { "a\\b", 0 }, { "a/b", 0 }, { "C:x", 0 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
+}

@@ -8,7 +8,7 @@
 #include "startup/run_mode.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/install_checks.h"
-#include "tests/unit/native/failure_sweep.h"
+#include "tests/unit/failure_sweep.h"
 #include "tests/unit/test_support.h"
 
 using namespace testing_support;
