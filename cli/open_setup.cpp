@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "payload/pe_image.h"
+#include "payload/signature.h"
 
 int OpenSetup(const char *path, OpenedSetup *setup)
 {

@@ -201,7 +201,7 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
             ReportRecordProblem(verification, index, header, "a setup holds at most 100 files; no installer offers this one");
         // A cut record is the walk's problem; its Palm database is cut with it.
         PalmDatabaseInfo info;
-        int cut = header->length < 0 || offset + RECORD_HEADER_SIZE + header->length > verification->payload->end;
+        int cut = !RecordDataAt(verification->payload, offset, header).whole;
         int check = cut ? PALM_WELL_FORMED : CheckStoredDatabase(verification->payload, offset, header, &info);
         if (check != PALM_WELL_FORMED) {
             char problem[160];

@@ -109,10 +109,8 @@ int DescribeDamage(const OpenedSetup *setup, int end, long long walkEnd, int rec
 int CheckStoredDatabase(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
                         PalmDatabaseInfo *info)
 {
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    long long present = payload->end - dataStart;
-    long long length = header->length < present ? header->length : present;
-    return CheckPalmDatabase(payload->file, dataStart, length < 0 ? 0 : length, info);
+    RecordData data = RecordDataAt(payload, offset, header);
+    return CheckPalmDatabase(payload->file, data.start, data.present, info);
 }
 
 void DescribePalmDatabase(const PalmDatabaseInfo *info, char *words, int wordsSize)

@@ -5,10 +5,8 @@
 #include <string.h>
 
 #include "cli/cli.h"
-#include "payload/record_check.h"
+#include "payload/record_text.h"
 #include "text/windows1252.h"
-
-enum { TEXT_BLOCK_SIZE = 4096 };
 
 struct Showing {
     const SetupPayload *payload;
@@ -36,29 +34,11 @@ static int WriteText(const char *text, int length)
     return atLineStart;
 }
 
-// Prints the text record's data up to its first NUL, where the installer's display ends.
-static void ShowTextData(Showing *showing, long long offset, const SetupRecordHeader *header)
+// Prints a text record's data up to its first NUL, where the installer's display ends.
+static void ShowTextData(const char *text)
 {
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    long long present = showing->payload->end - dataStart;
-    long long left = header->length < present ? header->length : present;
-    static char block[TEXT_BLOCK_SIZE];
-    int atLineStart = 1;
-    if (HostSeek(showing->payload->file, dataStart) != 0)
-        left = 0;
-    while (left > 0) {
-        int want = left < TEXT_BLOCK_SIZE ? (int)left : TEXT_BLOCK_SIZE;
-        if (HostRead(showing->payload->file, block, want) != want)
-            break;
-        const char *nul = (const char *)memchr(block, '\0', (size_t)want);
-        int shown = nul ? (int)(nul - block) : want;
-        if (shown > 0)
-            atLineStart = WriteText(block, shown);
-        if (nul)
-            break;
-        left -= want;
-    }
-    if (!atLineStart)
+    int shown = (int)strlen(text);
+    if (shown > 0 && !WriteText(text, shown))
         fputc('\n', stdout);
 }
 
@@ -73,8 +53,11 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
     const char *note = "";
     if (header->type == REC_LICENSE && ++showing->licences > 1)
         note = "; the installer shows the first licence only";
-    int data = CheckRecordData(showing->payload, offset, header);
+    char *text;
+    long long length;
+    int data = LoadRawRecordText(showing->payload, offset, header, &text, &length);
     if (data == RECORD_DATA_MISMATCH || data == RECORD_DATA_UNREADABLE) {
+        free(text);
         printf("--- %s (record %d, %d bytes): %s; the installer passes over it ---\n", typeWords, index,
                (int)header->length,
                data == RECORD_DATA_MISMATCH ? "its data does not match its CRC-32" : "its data cannot be read");
@@ -82,7 +65,9 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
         return 0;
     }
     printf("--- %s (record %d, %d bytes%s) ---\n", typeWords, index, (int)header->length, note);
-    ShowTextData(showing, offset, header);
+    if (text)
+        ShowTextData(text);
+    free(text);
     return 0;
 }
 

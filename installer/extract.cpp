@@ -1,4 +1,4 @@
-/* extract.cpp: walks the setup's payload once more and acts on each record in order:
+/* extract.cpp: walks the setup's payload again and acts on each record in order:
    information texts are shown where they stand, picked files are written into the install
    folder. The walk is scan.cpp's, the same that listed the files; how a text is shown is
    the caller's. */
@@ -127,17 +127,16 @@ static int ExtractRecords(const SetupPayload *payload, const char *installFolder
     return extraction.result;
 }
 
-int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
+int ExtractPayload(const SetupPayload *setup, const char *installFolder, const FileList *files, int count,
                    ShowTextCall showText, void *context, int options)
 {
-    SetupPayload payload;
-    if (OpenPayload(setup, &payload) != 0) {
+    if (setup->end < 0) {
         LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     CopyProgress copy;
     StartCopyProgress(&copy, (options & EXTRACT_SHOW_PROGRESS) != 0, PickedBytes(files, count), HostTicks());
-    int result = ExtractRecords(&payload, installFolder, files, count, showText, context, options, &copy);
+    int result = ExtractRecords(setup, installFolder, files, count, showText, context, options, &copy);
     EndCopyProgress(&copy);
     return result;
 }

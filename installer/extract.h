@@ -3,6 +3,7 @@
 #ifndef PACKWRIGHT_EXTRACT_H
 #define PACKWRIGHT_EXTRACT_H
 
+#include "payload/scan.h"
 #include "payload/setup_format.h"
 #include "platform/host.h"
 
@@ -19,12 +20,12 @@ void LogOutcome(const char *prefix, const char *name, const char *suffix);
 // saying why (a log file has it; the report dialog keeps one line a file).
 enum ExtractOptions { EXTRACT_NO_PROGRESS = 0, EXTRACT_SHOW_PROGRESS = 1, EXTRACT_SAY_WHY = 2 };
 
-// Walks the payload of the open setup; `installFolder` ends with a separator. Information
-// texts go to showText, with `context`. The outcome of each file goes to the message log ("Error in setup
-// file." when `setup` is null). 0 when every picked file was installed; -1 when one was
-// not, the setup could not be read, or the user stopped the walk. The window, if it
-// showed, is closed again before the call returns.
-int ExtractPayload(HostFile setup, const char *installFolder, const FileList *files, int count,
+// Walks the payload of the opened setup; `installFolder` ends with a separator. Information
+// texts go to showText, with `context`. The outcome of each file goes to the message log
+// ("Error in setup file." when the setup could not be opened). 0 when every picked file was
+// installed; -1 when one was not, the setup could not be read, or the user stopped the walk.
+// The window, if it showed, is closed again before the call returns.
+int ExtractPayload(const SetupPayload *setup, const char *installFolder, const FileList *files, int count,
                    ShowTextCall showText, void *context, int options);
 
 #endif

@@ -7,6 +7,7 @@
 #include "payload/byte_copy.h"
 #include "payload/file_replace.h"
 #include "payload/plain_file_name.h"
+#include "payload/record_checksum.h"
 
 enum { TARGET_PATH_SIZE = 256 };
 
@@ -16,20 +17,20 @@ enum { TARGET_PATH_SIZE = 256 };
 static int WriteCheckedData(const SetupPayload *payload, long long offset,
                             const SetupRecordHeader *header, HostFile temp, const CopyWatch *watch)
 {
-    long long dataStart = offset + RECORD_HEADER_SIZE;
     if (header->length < 0)
         return -1;
     // Data running into a certificate table, or past the end, is not the file's.
-    if (dataStart + header->length > payload->end)
+    RecordData data = RecordDataAt(payload, offset, header);
+    if (!data.whole)
         return INSTALL_FILE_CUT_SHORT;
-    if (HostSeek(payload->file, dataStart) != 0)
+    if (HostSeek(payload->file, data.start) != 0)
         return -1;
     uint32_t crc;
-    int checked = StartRecordChecksum(header, &crc);
+    StartRecordChecksum(header, &crc);
     int copied = CopyBytes(payload->file, temp, header->length, &crc, watch);
     if (copied != 0)
         return copied;
-    if (checked && crc != header->checksum)
+    if (!RecordChecksumHolds(header, crc))
         return INSTALL_FILE_MISMATCH;
     return HostFileLength(temp) == header->length ? 0 : -2;
 }

@@ -20,15 +20,13 @@ static const char PALM_DESKTOP_NOT_FOUND[] = "Could not find Palm Desktop.";
 static const char NO_USER_NAMES[] = "No Palm Desktop user's name could be read.";
 static_assert((int)TEMP_FOLDER_LIMIT < (int)PALM_DIRECTORY_SIZE, "the install folder fits the user's directory buffer");
 
-int ShowLicence(ShowTextCall showText, void *context, HostFile setup, long long offset)
+int ShowLicence(ShowTextCall showText, void *context, const SetupPayload *setup, long long offset)
 {
-    SetupPayload payload;
-    if (OpenPayload(setup, &payload) != 0)
-        return -1;
     SetupRecordHeader header;
     char *text = NULL;
-    if (ReadRecordHeader(&payload, offset, &header) == 0)
-        text = LoadRecordText(&payload, offset, &header);
+    // A setup that could not be opened has no header to read.
+    if (ReadRecordHeader(setup, offset, &header) == 0)
+        text = LoadRecordText(setup, offset, &header);
     if (!text)
         return -1;
     int result = showText(context, text, header.type);
@@ -47,7 +45,7 @@ static int AppendInstallFolder(char *directory)
 }
 
 // Writes the picked files into `folder`. INSTALL_DONE or INSTALL_INCOMPLETE.
-static int Extract(const InstallerAnswers *answers, HostFile setup, const FileList *files, int count,
+static int Extract(const InstallerAnswers *answers, const SetupPayload *setup, const FileList *files, int count,
                    const char *folder)
 {
     return ExtractPayload(setup, folder, files, count, answers->showText, answers->context, answers->extractOptions) == 0
@@ -57,7 +55,7 @@ static int Extract(const InstallerAnswers *answers, HostFile setup, const FileLi
 
 // The steps after the file choice, once Palm Desktop has been found.
 static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSource *users,
-                              HostFile setup, const FileList *files, int count)
+                              const SetupPayload *setup, const FileList *files, int count)
 {
     char directory[PALM_DIRECTORY_SIZE] = { 0 };
     int chosen = ChoosePalmUser(users, answers->chooseUser, answers->context, directory, sizeof directory);
@@ -78,9 +76,8 @@ static int InstallForPalmUser(const InstallerAnswers *answers, const PalmUserSou
     return INSTALL_INCOMPLETE;
 }
 
-// Everything from the scan to the end, with the file list allocated and the setup open
-// (or null, when it could not be opened again).
-static int InstallFromList(const InstallerAnswers *answers, FileList *files, HostFile setup)
+// Everything from the scan to the end, with the file list allocated.
+static int InstallFromList(const InstallerAnswers *answers, FileList *files, const SetupPayload *setup)
 {
     int count = 0;
     long long licenceOffset = -1;
@@ -110,31 +107,25 @@ static int InstallFromList(const InstallerAnswers *answers, FileList *files, Hos
     return outcome == INSTALL_DONE && listed != 0 ? INSTALL_INCOMPLETE : outcome;
 }
 
-int InstallSetup(const InstallerAnswers *answers)
+int InstallSetup(const InstallerAnswers *answers, const SetupPayload *setup)
 {
     FileList *files = (FileList *)calloc(1, sizeof(FileList));
     if (!files)
         return INSTALL_STOPPED;
-    HostFile setup = HostOpenOwnFile();
     int outcome = InstallFromList(answers, files, setup);
-    if (setup)
-        HostClose(setup);
     free(files);
     return outcome;
 }
 
 // The author's banner and lines, when the setup carries them, in every dialog from here on.
-static void ShowBranding(void)
+static void ShowBranding(const SetupPayload *setup)
 {
-    HostFile setup = HostOpenOwnFile();
-    SetupPayload payload;
+    // A setup that could not be opened has no records, and so no branding either.
     Branding branding;
-    if (OpenPayload(setup, &payload) == 0 && LoadBranding(&payload, &branding) == 0) {
+    if (LoadBranding(setup, &branding) == 0) {
         UseBranding(branding.parts & BRANDING_LINES ? branding.notice : NULL, branding.web, branding.banner);
         FreeBranding(&branding);
     }
-    if (setup)
-        HostClose(setup);
 }
 
 // The dialogs ask the user, who is all the context they need.
@@ -174,12 +165,12 @@ static const InteractiveEnd interactiveEnds[] = {
 };
 static_assert(sizeof interactiveEnds / sizeof interactiveEnds[0] == INSTALL_OUTCOME_COUNT, "an end for each outcome");
 
-int RunInstaller(void)
+int RunInstaller(const SetupPayload *setup)
 {
     static const InstallerAnswers dialogs = { NULL, ShowTextDialog, ChooseFilesDialog, ChooseUserDialog, NULL,
                                               EXTRACT_SHOW_PROGRESS };
-    ShowBranding();
-    const InteractiveEnd *end = &interactiveEnds[InstallSetup(&dialogs)];
+    ShowBranding(setup);
+    const InteractiveEnd *end = &interactiveEnds[InstallSetup(&dialogs, setup)];
     if (end->box)
         ShowMessageBox(NULL, end->box, 0);
     if (end->report)

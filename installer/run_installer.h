@@ -41,17 +41,18 @@ enum InstallOutcome {
     INSTALL_OUTCOME_COUNT
 };
 
-// Runs the steps with the setup that is the running program; their lines go to the log.
+// Runs the steps with `setup`, the running program's own file as OpenPayload opened it once
+// for the whole run (its end -1 when it could not be); their lines go to the log.
 // Returns an InstallOutcome.
-int InstallSetup(const InstallerAnswers *answers);
+int InstallSetup(const InstallerAnswers *answers, const SetupPayload *setup);
 
-// The interactive run. Returns the exit code: 0 when it ends before Palm Desktop's library
-// is loaded, 1 after. When Palm Desktop is not found, or no user's name can be read, a
-// message box says so.
-int RunInstaller(void);
+// The interactive run of `setup`, opened as for InstallSetup. Returns the exit code: 0 when
+// it ends before Palm Desktop's library is loaded, 1 after. When Palm Desktop is not found,
+// or no user's name can be read, a message box says so.
+int RunInstaller(const SetupPayload *setup);
 
 // Shows the licence record at `offset` through showText, with `context`. 1 when agreed, 0
 // when declined, -1 when it cannot be loaded.
-int ShowLicence(ShowTextCall showText, void *context, HostFile setup, long long offset);
+int ShowLicence(ShowTextCall showText, void *context, const SetupPayload *setup, long long offset);
 
 #endif

@@ -233,7 +233,7 @@ static int IsLogTarget(const char *path)
 }
 
 // Runs the steps once the switches are read; the exit code.
-static int InstallWithSwitches(SilentRun *run)
+static int InstallWithSwitches(SilentRun *run, const SetupPayload *setup)
 {
     const SilentSwitches *switches = &run->switches;
     if (switches->fault) {
@@ -244,10 +244,10 @@ static int InstallWithSwitches(SilentRun *run)
     if (folder)
         MakeFolder(folder);
     InstallerAnswers answers = { run, AnswerText, PickNamedFiles, PickNamedUser, folder, EXTRACT_SAY_WHY };
-    return exitCodes[InstallSetup(&answers)];
+    return exitCodes[InstallSetup(&answers, setup)];
 }
 
-int RunSilentInstaller(const char *tail)
+int RunSilentInstaller(const char *tail, const SetupPayload *setup)
 {
     // Without memory to read the words, a run that may have been asked to be silent shows
     // no window either.
@@ -269,7 +269,7 @@ int RunSilentInstaller(const char *tail)
     run.logFile = logPath && IsLogTarget(logPath) ? CreateTempBeside(logPath, tempPath) : NULL;
     if (run.logFile || !logPath) {
         SetMessageSink(WriteLogLine, &run);
-        exitCode = InstallWithSwitches(&run);
+        exitCode = InstallWithSwitches(&run, setup);
         SetMessageSink(NULL, NULL);
     }
     if (run.logFile && CommitTemp(run.logFile, tempPath, logPath, !run.logIncomplete) != 0 && exitCode == SILENT_INSTALLED)

@@ -4,6 +4,8 @@
 #ifndef PACKWRIGHT_SILENT_INSTALL_H
 #define PACKWRIGHT_SILENT_INSTALL_H
 
+#include "payload/scan.h"
+
 // The exit codes of a silent run.
 enum SilentExitCode {
     SILENT_INSTALLED = 0,     // every picked file installed
@@ -33,10 +35,10 @@ struct SilentSwitches {
 // or, after all words, for a /D= folder too long to take the temporary files.
 int ReadSilentSwitches(const char *tail, char *words, SilentSwitches *switches);
 
-// When a word of the tail asks for a silent run, installs from the setup that is the running
-// program as the tail's switches say, showing no window, and returns a SilentExitCode
-// (SILENT_INCOMPLETE when no memory is left to read the words). -1, having done nothing, when
+// When a word of the tail asks for a silent run, installs from `setup`, the running program
+// opened as for InstallSetup, as the tail's switches say, showing no window, and returns a
+// SilentExitCode (SILENT_INCOMPLETE when no memory is left to read the words). -1, having done nothing, when
 // no word asks for it.
-int RunSilentInstaller(const char *tail);
+int RunSilentInstaller(const char *tail, const SetupPayload *setup);
 
 #endif

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "payload/crc32.h"
+#include "payload/record_checksum.h"
 
 // A bitmap file: a 14-byte file header, then an information header of at least 40 bytes.
 enum {
@@ -119,13 +119,6 @@ static int TakeBranding(unsigned char *data, int length, Branding *branding)
     return 0;
 }
 
-// 1 when the record carries no checksum or the one it carries holds for `data`.
-static int ChecksumHolds(const SetupRecordHeader *header, const unsigned char *data, int length)
-{
-    uint32_t crc;
-    return !StartRecordChecksum(header, &crc) || Crc32Update(crc, data, (size_t)length) == header->checksum;
-}
-
 // Reads the branding record at `offset` into `branding` as the installer takes it, leaving
 // its data (from malloc, the caller's to free) in *data when one was read. A BrandingUse
 // other than BRANDING_NOT_FIRST; -1 when memory cannot be had.
@@ -139,9 +132,9 @@ static int ReadBranding(const SetupPayload *payload, long long offset, const Set
         return BRANDING_WRONG_LENGTH;
     if (!(*data = (unsigned char *)malloc((size_t)length)))
         return -1;
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    if (dataStart + length > payload->end || HostSeek(payload->file, dataStart) != 0 ||
-        HostRead(payload->file, *data, length) != length || !ChecksumHolds(header, *data, length))
+    RecordData extent = RecordDataAt(payload, offset, header);
+    if (!extent.whole || HostSeek(payload->file, extent.start) != 0 ||
+        HostRead(payload->file, *data, length) != length || !RecordBytesHold(header, *data, length))
         return BRANDING_DAMAGED;
     return TakeBranding(*data, length, branding) == 0 ? BRANDING_USED : BRANDING_WRONG_PARTS;
 }

@@ -1,38 +1,19 @@
-/* record_check.cpp: reads a record's data once, in blocks, for its CRC-32. */
+/* record_check.cpp: whether a record's data is all there and holds against its CRC-32; the
+   sum itself is record_checksum.cpp's. */
 #include "payload/record_check.h"
 
 #include <stdint.h>
-#include <stdlib.h>
 
-#include "payload/byte_copy.h"
-#include "payload/crc32.h"
+#include "payload/record_checksum.h"
 
 int CheckRecordData(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    if (header->length < 0 || dataStart + header->length > payload->end)
+    RecordData data = RecordDataAt(payload, offset, header);
+    if (!data.whole)
         return RECORD_DATA_PAST_END;
     uint32_t crc;
     if (!StartRecordChecksum(header, &crc))
         return RECORD_DATA_WHOLE;
-    char *block = (char *)malloc(COPY_BLOCK_SIZE);
-    if (!block || HostSeek(payload->file, dataStart) != 0) {
-        free(block);
-        return RECORD_DATA_UNREADABLE;
-    }
-    long long left = header->length;
-    int result = RECORD_DATA_WHOLE;
-    while (left > 0) {
-        int want = left < COPY_BLOCK_SIZE ? (int)left : COPY_BLOCK_SIZE;
-        if (HostRead(payload->file, block, want) != want) {
-            result = RECORD_DATA_UNREADABLE;
-            break;
-        }
-        crc = Crc32Update(crc, block, (size_t)want);
-        left -= want;
-    }
-    free(block);
-    if (result == RECORD_DATA_WHOLE && crc != header->checksum)
-        result = RECORD_DATA_MISMATCH;
-    return result;
+    int checked = HostSeek(payload->file, data.start) == 0 ? CheckRecordBytes(payload->file, header) : -1;
+    return checked == 0 ? RECORD_DATA_WHOLE : checked == -2 ? RECORD_DATA_MISMATCH : RECORD_DATA_UNREADABLE;
 }

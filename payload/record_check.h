@@ -3,6 +3,7 @@
 #ifndef PACKWRIGHT_RECORD_CHECK_H
 #define PACKWRIGHT_RECORD_CHECK_H
 
+#include "payload/record_checksum.h"
 #include "payload/scan.h"
 
 enum RecordDataCheck {

@@ -1,5 +1,6 @@
-/* record_text.cpp: loads a text record's data for display, turning its bare line feeds
-   into the carriage return and line feed pairs the edit control needs. */
+/* record_text.cpp: loads a text record's data once, checked against its CRC-32, and for the
+   dialogs turns its bare line feeds into the carriage return and line feed pairs the edit
+   control needs. How the native tool or the page writes a text is theirs. */
 #include "payload/record_text.h"
 
 #include <stdint.h>
@@ -7,6 +8,7 @@
 #include <string.h>
 
 #include "payload/crc32.h"
+#include "payload/record_checksum.h"
 
 void ExpandLineEnds(const char *raw, long long length, char *out)
 {
@@ -18,37 +20,62 @@ void ExpandLineEnds(const char *raw, long long length, char *out)
     *out = '\0';
 }
 
-char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+int LoadRawRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                      char **text, long long *length)
 {
-    long long length = header->length;
+    *text = NULL;
+    *length = 0;
     // Setup texts are below 5000 bytes; anything near the 32-bit limit is a damaged header.
-    if (length < 0 || length >= INT32_MAX)
-        return NULL;
+    if (header->length < 0 || header->length >= INT32_MAX)
+        return RECORD_DATA_PAST_END;
     // Only the bytes the file holds are read, so a header claiming gigabytes costs nothing;
     // the rest would read as zero, and the display stops at the first NUL anyway.
-    long long dataStart = offset + RECORD_HEADER_SIZE;
-    long long available = payload->end - dataStart;
-    long long present = available < 0 ? 0 : available < length ? available : length;
-    char *raw = (char *)calloc((size_t)present + 1, 1);
+    RecordData data = RecordDataAt(payload, offset, header);
+    char *raw = (char *)calloc((size_t)data.present + 1, 1);
     if (!raw)
-        return NULL;
-    int got = present > 0 && HostSeek(payload->file, dataStart) == 0
-                  ? HostRead(payload->file, raw, (int)present) : 0;
+        return RECORD_DATA_UNREADABLE;
+    int got = data.present > 0 && HostSeek(payload->file, data.start) == 0
+                  ? HostRead(payload->file, raw, (int)data.present) : 0;
     if (got < 0)
         got = 0;
-    memset(raw + got, 0, (size_t)(present - got));
+    memset(raw + got, 0, (size_t)(data.present - got));
+    *text = raw;
+    *length = got;
     uint32_t crc;
-    if (StartRecordChecksum(header, &crc) && (got != length || Crc32Update(crc, raw, (size_t)got) != header->checksum)) {
+    if (!StartRecordChecksum(header, &crc))
+        return RECORD_DATA_WHOLE;
+    if (!data.whole)
+        return RECORD_DATA_PAST_END;
+    if (got != data.present)
+        return RECORD_DATA_UNREADABLE;
+    return RecordChecksumHolds(header, Crc32Update(crc, raw, (size_t)got)) ? RECORD_DATA_WHOLE : RECORD_DATA_MISMATCH;
+}
+
+char *LoadShownRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
+                          long long *length)
+{
+    char *text;
+    if (LoadRawRecordText(payload, offset, header, &text, length) == RECORD_DATA_WHOLE)
+        return text;
+    free(text);
+    return NULL;
+}
+
+char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+{
+    char *raw;
+    long long length;
+    if (LoadRawRecordText(payload, offset, header, &raw, &length) != RECORD_DATA_WHOLE) {
         free(raw);
         return NULL;
     }
     long long lineFeeds = 0;
-    for (long long i = 0; i < got; ++i)
+    for (long long i = 0; i < length; ++i)
         lineFeeds += raw[i] == '\n';
-    char *text = (char *)malloc((size_t)(got + lineFeeds + 1));
+    char *text = (char *)malloc((size_t)(length + lineFeeds + 1));
     if (!text)
         return raw;  // shown with bare line feeds rather than not at all
-    ExpandLineEnds(raw, got, text);
+    ExpandLineEnds(raw, length, text);
     free(raw);
     return text;
 }

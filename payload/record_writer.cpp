@@ -9,6 +9,7 @@
 #include "payload/byte_copy.h"
 #include "payload/crc32.h"
 #include "payload/plain_file_name.h"
+#include "payload/record_checksum.h"
 #include "payload/scan.h"
 #include "payload/setup_format.h"
 #include "text/message_log.h"
@@ -161,11 +162,10 @@ static int NameFileRecord(SetupAppend *append, const char *filePath, int spellin
         name = header->name;
     memcpy(shownName, name, strlen(name) + 1);
     header->type = REC_FILE;
-    memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
     return 0;
 }
 
-// Writes the named header, the file's bytes, then the CRC taken on the way into the header.
+// Writes the named header, the file's bytes, then the seal with the CRC taken on the way.
 // 0 when all of it was written; -1 when the file could not be read or may not be added;
 // -2 when a write failed.
 static int WriteFileRecord(SetupAppend *append, HostFile input, SetupRecordHeader *header)
@@ -181,13 +181,13 @@ static int WriteFileRecord(SetupAppend *append, HostFile input, SetupRecordHeade
     HostFile setup = append->file;
     if (setup && HostWrite(setup, header, sizeof *header) != 0)
         return Fail(append, APPEND_SYSTEM, -2);
-    uint32_t crc = Crc32Update(0, header, CHECKED_HEADER_SIZE);
+    uint32_t crc = RecordHeaderSum(header);
     int copied = CopyBytes(input, setup, length, &crc, NULL);
     if (copied != 0)
         return Fail(append, APPEND_SYSTEM, copied);
-    header->checksum = crc;
-    if (setup && (HostSeek(setup, append->recordsEnd + RECORD_NAME_SIZE + 8) != 0 ||
-                  HostWrite(setup, &header->checksum, sizeof header->checksum) != 0))
+    SealRecordHeader(header, crc);
+    if (setup && (HostSeek(setup, append->recordsEnd + RECORD_SEAL_AT) != 0 ||
+                  HostWrite(setup, (const char *)header + RECORD_SEAL_AT, RECORD_SEAL_SIZE) != 0))
         return Fail(append, APPEND_SYSTEM, -2);
     return 0;
 }
@@ -280,8 +280,7 @@ int AppendTextRecord(SetupAppend *append, int type, const char *text, int length
     memset(&header, 0, sizeof header);
     header.length = length;
     header.type = type;
-    header.checksum = Crc32Update(Crc32Update(0, &header, CHECKED_HEADER_SIZE), text, (size_t)length);
-    memcpy(header.checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
+    SealRecordHeader(&header, Crc32Update(RecordHeaderSum(&header), text, (size_t)length));
     if (append->file && (HostWrite(append->file, &header, sizeof header) != 0 ||
                          HostWrite(append->file, text, length) != 0))
         return Fail(append, APPEND_SYSTEM, -1);

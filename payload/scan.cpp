@@ -1,22 +1,12 @@
 /* scan.cpp: the walk over a setup's records, and the scan that lists the files and finds
-   the licence. Reads only; record_writer.cpp writes, signature.cpp says where the records
-   must end. */
+   the licence. Reads only; record_writer.cpp writes, and signature.cpp says where the records
+   must end (it calls the walk; the walk reads its numbers and calls nothing back). */
 #include "payload/scan.h"
 
 #include <stdint.h>
 #include <string.h>
 
-#include "payload/crc32.h"
-#include "payload/signature.h"
 #include "text/message_log.h"
-
-int OpenPayload(HostFile file, SetupPayload *payload)
-{
-    payload->file = file;
-    payload->isSigned = 0;
-    payload->end = file ? FindPayloadEnd(file, &payload->isSigned) : -1;
-    return payload->end >= 0 ? 0 : -1;
-}
 
 // Offset of the record that follows the one at `offset`, or -1 when the walk must end:
 // a negative length would walk backwards and could loop for ever, and one that does not
@@ -42,6 +32,18 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
     return 0;
 }
 
+RecordData RecordDataAt(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
+{
+    // A header read whole lies before the payload's end: `available` is never negative.
+    RecordData data;
+    data.start = offset + RECORD_HEADER_SIZE;
+    long long available = payload->end - data.start;
+    long long length = header->length < 0 ? 0 : header->length;
+    data.whole = header->length >= 0 && length <= available;
+    data.present = length <= available ? length : available;
+    return data;
+}
+
 const char *WalkEndName(int end)
 {
     static const char *const names[WALK_END_COUNT] = { "at_end", "past_end", "short_tail", "broken",
@@ -61,16 +63,13 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
         long long next = NextRecordOffset(offset, &header);
         if (next < 0)
             return WALK_BROKEN;
-        if (next > payload->end)
+        if (!RecordDataAt(payload, offset, &header).whole)
             return WALK_PAST_END;
         *walkEnd = offset = next;
     }
     if (read == -2)
         return WALK_UNREADABLE;
-    if (offset == payload->end)
-        return WALK_AT_END;
-    return payload->isSigned && IsSignerPadding(payload->file, offset, payload->end) ? WALK_AT_END
-                                                                                      : WALK_SHORT_TAIL;
+    return offset == payload->end || offset == payload->paddingAt ? WALK_AT_END : WALK_SHORT_TAIL;
 }
 
 struct RecordCounts {
@@ -95,17 +94,6 @@ int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, lon
     return end;
 }
 
-int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc)
-{
-    *crc = 0;
-    if (memcmp(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK) == 0) {
-        // The type and the length decide what is installed, as much as the data does.
-        *crc = Crc32Update(0, header, CHECKED_HEADER_SIZE);
-        return 1;
-    }
-    return memcmp(header->checksumMark, DATA_CHECKSUM_MARK, sizeof DATA_CHECKSUM_MARK) == 0;
-}
-
 struct FileScan {
     FileList *files;
     int *count;
@@ -127,19 +115,18 @@ static int ScanRecord(void *context, long long offset, const SetupRecordHeader *
     return 0;
 }
 
-int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset)
+int ScanPayload(const SetupPayload *setup, FileList *files, int *count, int max, long long *licenceOffset)
 {
     *licenceOffset = -1;
     *count = 0;
-    SetupPayload payload;
-    if (OpenPayload(setup, &payload) != 0) {
+    if (setup->end < 0) {
         LogMessage(SETUP_FILE_ERROR);
         return -1;
     }
     FileScan scan = { files, count, max, licenceOffset };
     long long walkEnd;
     // A header that could not be read leaves the list short of the files after it.
-    if (VisitPayload(&payload, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
+    if (VisitPayload(setup, ScanRecord, &scan, &walkEnd) == WALK_UNREADABLE) {
         LogMessage(SETUP_FILE_ERROR);
         return -1;
     }

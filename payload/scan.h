@@ -11,19 +11,30 @@
 #include "platform/host.h"
 
 // An open setup and where its records must end (before a certificate table, if signed).
+// signature.h's OpenPayload decides the numbers; the walk only reads them.
 struct SetupPayload {
     HostFile file;
-    long long end;
-    int isSigned;   // 1 when `end` is a certificate table's start, not the file's end
+    long long end;        // -1 when the setup could not be opened
+    int isSigned;         // 1 when `end` is a certificate table's start, not the file's end
+    long long paddingAt;  // where the signer's zero padding before the table starts; 0 for none
 };
-
-// Fills `payload` for an open setup; where its records end is signature.cpp's decision.
-// 0, or -1 when the file is null, or its length or headers cannot be read.
-int OpenPayload(HostFile file, SetupPayload *payload);
 
 // Reads the header at `offset`. 0; -1 when no whole header lies before the payload's end;
 // -2 when one does but could not be read.
 int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordHeader *header);
+
+// Where a record's data lies, by the walk's own rule: it starts right after the header, and
+// `present` of its bytes (none for a negative length) lie before the payload's end; it is
+// `whole` when all of them do. A record that is not whole ends a walk with WALK_PAST_END (or
+// WALK_BROKEN); its readers refuse it or take the bytes present, as their contracts say.
+struct RecordData {
+    long long start;
+    long long present;
+    int whole;
+};
+
+// The data extent of the record whose header, read whole, is at `offset`.
+RecordData RecordDataAt(const SetupPayload *payload, long long offset, const SetupRecordHeader *header);
 
 // How a walk over a payload ended: the five ends.
 enum WalkEnd {
@@ -45,8 +56,8 @@ const char *WalkEndName(int end);
 // 0 goes on; anything else stops the walk after this record.
 typedef int (*RecordVisitor)(void *context, long long offset, const SetupRecordHeader *header);
 
-// Walks the payload from STUB_LENGTH: a header is read where the one before ends (offset +
-// 272 + length), and visit is called for each header read whole before the payload's end,
+// Walks the payload from STUB_LENGTH (of an opened setup): a header is read where the one
+// before ends (offset + 272 + length), and visit is called for each header read whole before the payload's end,
 // the one whose data runs past the end and the one whose length no walk can pass included.
 // *walkEnd is set to where the last record that the walk passed ends (STUB_LENGTH for
 // none; for WALK_BROKEN the broken header's offset). Returns a WalkEnd.
@@ -55,18 +66,13 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
 // VisitPayload counting the records and the REC_FILE records among them.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);
 
-// Starts the check of a record's checksum: 1 with *crc set to the CRC-32 to extend over the
-// record's data and then compare with header->checksum (that of the header's first 264 bytes
-// for CHECKSUM_MARK, 0 for DATA_CHECKSUM_MARK); 0 when the header carries no checksum.
-int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc);
-
 // What the installer logs when it cannot read its own setup.
 static const char SETUP_FILE_ERROR[] = "Error in setup file.";
 
 // Fills files[0..*count) with the names and lengths of the REC_FILE records (at most `max`) and sets
 // *licenceOffset to the first REC_LICENSE header's offset, or -1. 0 after a walk; -1 and
-// "Error in setup file." logged when `setup` is null or a header could not be read (the
-// list then ends before it).
-int ScanPayload(HostFile setup, FileList *files, int *count, int max, long long *licenceOffset);
+// "Error in setup file." logged when the setup could not be opened or a header could not be
+// read (the list then ends before it).
+int ScanPayload(const SetupPayload *setup, FileList *files, int *count, int max, long long *licenceOffset);
 
 #endif

@@ -29,9 +29,18 @@ static int NoteRecordEnd(void *context, long long offset, const SetupRecordHeade
     return 0;
 }
 
-long long FindPayloadEnd(HostFile file, int *isSigned)
+// 1 when file[from, to) is the padding a signing tool writes before the table: 1 to 7 zeros.
+static int IsSignerPadding(HostFile file, long long from, long long to)
 {
-    *isSigned = 0;
+    long long count = to - from;
+    uint64_t bytes = 0;  // the padding is fewer than its 8 bytes
+    return count > 0 && count < SIGNER_ALIGNMENT && HostSeek(file, from) == 0 &&
+           HostRead(file, &bytes, (int)count) == (int)count && bytes == 0;
+}
+
+// Where the records of `file` must end, with payload->isSigned and paddingAt set; -1.
+static long long FindPayloadEnd(HostFile file, SetupPayload *payload)
+{
     long long length = HostFileLength(file);
     PeSignature signature;
     int found = length >= 0 ? FindTable(file, length, &signature) : -1;
@@ -40,21 +49,28 @@ long long FindPayloadEnd(HostFile file, int *isSigned)
     // A record whose header lies before the table and whose data runs across its start owns
     // those bytes: the entry is then stale. A header that the table's start cuts off is no
     // record, and ends the walk as a header cut off by the end of an unsigned file does.
-    SetupPayload before = { file, signature.tableOffset, 1 };
+    SetupPayload before = { file, signature.tableOffset, 1, 0 };
     long long walkEnd;
     long long lastEnd = STUB_LENGTH;
-    if (VisitPayload(&before, NoteRecordEnd, &lastEnd, &walkEnd) == WALK_UNREADABLE)
+    int walk = VisitPayload(&before, NoteRecordEnd, &lastEnd, &walkEnd);
+    if (walk == WALK_UNREADABLE)
         return -1;
-    *isSigned = lastEnd <= signature.tableOffset;
-    return *isSigned ? signature.tableOffset : length;
+    payload->isSigned = lastEnd <= signature.tableOffset;
+    if (!payload->isSigned)
+        return length;
+    // Bytes too few for a header that are the signer's zeros are no tail of the records.
+    if (walk == WALK_SHORT_TAIL && IsSignerPadding(file, walkEnd, signature.tableOffset))
+        payload->paddingAt = walkEnd;
+    return signature.tableOffset;
 }
 
-int IsSignerPadding(HostFile file, long long from, long long to)
+int OpenPayload(HostFile file, SetupPayload *payload)
 {
-    long long count = to - from;
-    uint64_t bytes = 0;  // the padding is fewer than its 8 bytes
-    return count > 0 && count < SIGNER_ALIGNMENT && HostSeek(file, from) == 0 &&
-           HostRead(file, &bytes, (int)count) == (int)count && bytes == 0;
+    payload->file = file;
+    payload->isSigned = 0;
+    payload->paddingAt = 0;
+    payload->end = file ? FindPayloadEnd(file, payload) : -1;
+    return payload->end >= 0 ? 0 : -1;
 }
 
 int FindAppendPoint(HostFile setup, AppendPoint *point)

@@ -10,17 +10,15 @@
 #include "payload/scan.h"
 #include "platform/host.h"
 
-// Where the records of an open setup must end: the certificate table's start when the
-// security entry names a table that starts after the program's own bytes and runs to the end
-// of the file, and no record whose header lies before it runs across its start (such a
-// record's bytes are no table; the walk reaches them); otherwise the file's length. A header
-// that the table's start cuts off leaves the table standing: the walk ends at that header.
-// *isSigned is set to tell which. -1 when the length or the headers, or a header before the
-// table, cannot be read.
-long long FindPayloadEnd(HostFile file, int *isSigned);
-
-// 1 when file[from, to) is the padding a signing tool writes before the table: 1 to 7 zeros.
-int IsSignerPadding(HostFile file, long long from, long long to);
+// Fills `payload` for an open setup with where its records must end: the certificate
+// table's start when the security entry names a table that starts after the program's own
+// bytes and runs to the end of the file, and no record whose header lies before it runs
+// across its start (such a record's bytes are no table; the walk reaches them); otherwise the
+// file's length. A header that the table's start cuts off leaves the table standing: the walk
+// ends at that header. isSigned tells which, and paddingAt where the 1 to 7 zeros a signing
+// tool writes before the table start, when the records end there. 0; -1 (and end -1) when
+// the file is null, or its length or the headers, or a header before the table, cannot be read.
+int OpenPayload(HostFile file, SetupPayload *payload);
 
 // What an append to a setup must know of it.
 struct AppendPoint {

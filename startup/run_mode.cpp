@@ -9,7 +9,7 @@
 #include "builder/command_file.h"
 #include "installer/run_installer.h"
 #include "installer/silent_install.h"
-#include "payload/scan.h"
+#include "payload/signature.h"
 #include "platform/host.h"
 #include "text/message_log.h"
 #include "text/tokens.h"
@@ -17,11 +17,10 @@
 
 int g_runMode = RUN_BUILDER;
 
-int IsBareStub(HostFile file)
+int IsBareStub(const SetupPayload *own)
 {
     // A signature appended to the bare program makes no setup of it: its table is not counted.
-    SetupPayload payload;
-    return OpenPayload(file, &payload) != 0 ? -1 : payload.end == STUB_LENGTH;
+    return own->end < 0 ? -1 : own->end == STUB_LENGTH;
 }
 
 const char *CommandLineTail(const char *commandLine)
@@ -79,28 +78,38 @@ static void RunCommand(const char *tail)
     LogMessage(CompileCommandFile(setupPath, commandPath) != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
 }
 
+// The installer's run of the own file, silent or interactive, when the tail and the file ask
+// for one: its exit code; -1 when the run is the builder's or a command's.
+static int RunSetup(const char *tail, int bare, const SetupPayload *own)
+{
+    // A setup that a word such as "/S" asks to be silent installs from its switches, without
+    // a window; so does a program whose own file cannot be read, which may well be a setup.
+    if (tail[0] != '\0')
+        return bare != 1 ? RunSilentInstaller(tail, own) : -1;
+    return bare == 0 ? RunInstaller(own) : -1;
+}
+
 int RunProgram(const char *tail)
 {
     // The own file opens however long its path is, so a setup stored deep is a setup still.
+    // It is opened once for the whole install, and closed before the builder or a command
+    // writes setups of their own.
     HostFile own = HostOpenOwnFile();
-    int bare = IsBareStub(own);
+    SetupPayload payload;
+    OpenPayload(own, &payload);
+    int bare = IsBareStub(&payload);
     g_runMode = bare == 0 ? RUN_INSTALLER : RUN_BUILDER;
+    ClearMessageLog();
+    int installed = RunSetup(tail, bare, &payload);
     if (own)
         HostClose(own);
-    ClearMessageLog();
+    if (installed >= 0)
+        return installed;
     if (tail[0] != '\0') {
-        // A setup that a word such as "/S" asks to be silent installs from its switches,
-        // without a window; so does a program whose own file cannot be read, which may well
-        // be a setup.
-        int silent = bare != 1 ? RunSilentInstaller(tail) : -1;
-        if (silent >= 0)
-            return silent;
         g_runMode = RUN_COMMAND;
         RunCommand(tail);
         ShowMessageDialog(g_messageLog.text, MODE_NOTICE);
         return 1;
     }
-    if (g_runMode == RUN_BUILDER)
-        return ShowBuilderDialog(g_messageLog.text, BuilderButton);
-    return RunInstaller();
+    return ShowBuilderDialog(g_messageLog.text, BuilderButton);
 }

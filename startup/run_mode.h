@@ -3,6 +3,7 @@
 #ifndef PACKWRIGHT_RUN_MODE_H
 #define PACKWRIGHT_RUN_MODE_H
 
+#include "payload/scan.h"
 #include "platform/host.h"
 
 enum RunMode { RUN_BUILDER = 0, RUN_INSTALLER = 1, RUN_COMMAND = 2 };
@@ -11,10 +12,10 @@ enum { ARGUMENT_SIZE = 256 };
 
 extern int g_runMode;
 
-// -1 when `file` is null or cannot be read (the program's own file then serves only the
-// builder), 1 when it holds exactly the STUB_LENGTH program bytes (a certificate table after
-// them not counted), else 0.
-int IsBareStub(HostFile file);
+// For the program's own file as OpenPayload opened it: -1 when it could not be (it then
+// serves only the builder), 1 when it holds exactly the STUB_LENGTH program bytes (a
+// certificate table after them not counted), else 0.
+int IsBareStub(const SetupPayload *own);
 
 // The command line after the program's name: a name that starts with a double quote runs
 // to the next one; any other ends before the first byte of value 32 or less. Bytes 1 to 32

@@ -43,16 +43,8 @@ static int SameStoredName(const char *a, const char *b)
 // stored; null when it would not be shown at all. From malloc.
 static char *LoadStoredText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
-    char *text = LoadRecordText(payload, offset, header);
-    if (!text)
-        return NULL;
-    // The display's "\r\n" back to the stored "\n".
-    char *to = text;
-    for (const char *from = text; *from; ++from)
-        if (!(from[0] == '\r' && from[1] == '\n'))
-            *to++ = *from;
-    *to = '\0';
-    return text;
+    long long length;
+    return LoadShownRecordText(payload, offset, header, &length);
 }
 
 struct TextListing {

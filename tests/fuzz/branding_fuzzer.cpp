@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     HostFile file = HostOpenRead(g_setupPath.c_str());
     Check(file != nullptr, "cannot open the scratch setup for reading");
-    SetupPayload opened = { file, STUB_BYTES + end, 0 };
+    SetupPayload opened = { file, STUB_BYTES + end, 0, 0 };
     Judged judged;
     judged.payload = &opened;
     long long walkEnd;

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WriteScratchPayload(record);
 
     HostFile file = HostOpenRead(g_setupPath.c_str());
-    SetupPayload payload = { file, STUB_BYTES + end, 0 };
+    SetupPayload payload = { file, STUB_BYTES + end, 0, 0 };
     SetupRecordHeader header;
     Check(ReadRecordHeader(&payload, STUB_BYTES, &header) == 0, "header not read");
     char *text = LoadRecordText(&payload, STUB_BYTES, &header);

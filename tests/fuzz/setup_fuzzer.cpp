@@ -157,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int count = 0;
     long long licenceOffset = -1;
     HostFile setup = HostOpenRead(g_setupPath.c_str());
-    Check(ScanPayload(setup, &files, &count, MAX_FILE_ENTRIES, &licenceOffset) == 0, "scan failed");
+    SetupPayload opened;
+    OpenPayload(setup, &opened);
+    Check(ScanPayload(&opened, &files, &count, MAX_FILE_ENTRIES, &licenceOffset) == 0, "scan failed");
 
     std::vector<const Record *> picked;
     const Record *licence = nullptr;
@@ -181,9 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Record &r : records)
         if (r.type == TYPE_BRANDING && !branded)
             branded = &r;
-    SetupPayload opened;
     Branding branding;
-    if (OpenPayload(setup, &opened) == 0 && LoadBranding(&opened, &branding) == 0) {
+    if (opened.end >= 0 && LoadBranding(&opened, &branding) == 0) {
         Check(branded && branded->Sound(), "branding taken from no whole record");
         Check(((branding.parts & BRANDING_BANNER) != 0) == (branding.banner != nullptr), "banner against its part");
         Check(branding.parts == (int)(unsigned char)branded->data[0] && branding.notice == branded->data.substr(4, strlen(branding.notice)),
@@ -195,10 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text;
     bool agreed = !licence || ShownText(payload, end, *licence, &text);
     if (licence)
-        Check(ShowLicence(ShowFakeDialogText, nullptr, setup, licenceOffset) == (agreed ? 1 : -1),
+        Check(ShowLicence(ShowFakeDialogText, nullptr, &opened, licenceOffset) == (agreed ? 1 : -1),
               "licence shown or not against its record");
     if (agreed)
-        ExtractPayload(setup, (g_install + "/").c_str(), &files, count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
+        ExtractPayload(&opened, (g_install + "/").c_str(), &files, count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
     HostClose(setup);
 
     if (licence && agreed)

@@ -34,7 +34,7 @@ struct ExtractFixture : ::testing::Test {
         for (int index : picked)
             files.entries[index].selected = 1;
         OpenedFile setup(folder.File("setup.exe"));
-        return ExtractPayload(setup.file, installFolder.c_str(), &files, count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
+        return ExtractPayload(setup.Payload(), installFolder.c_str(), &files, count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
     }
     bool Installed(const std::string &name) { return std::filesystem::exists(installFolder + name); }
     // The names in the install folder, sorted: what was installed, and any file left over.

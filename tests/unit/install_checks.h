@@ -37,10 +37,10 @@ inline std::string InstallEveryFile(const std::string &setupPath, const std::str
     int count = 0;
     long long licenceOffset = -1;
     OpenedFile setup(setupPath);
-    ScanPayload(setup.file, files.get(), &count, MAX_FILE_ENTRIES, &licenceOffset);
+    ScanPayload(setup.Payload(), files.get(), &count, MAX_FILE_ENTRIES, &licenceOffset);
     for (int i = 0; i < count; ++i)
         files->entries[i].selected = 1;
-    ExtractPayload(setup.file, installFolder.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
+    ExtractPayload(setup.Payload(), installFolder.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS);
     return Log();
 }
 

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/run_installer.h"
 #include "payload/record_text.h"
 #include "payload/setup_format.h"
+#include "payload/signature.h"
 #include "platform/host.h"
 #include "text/message_log.h"
 
@@ -74,7 +76,14 @@ inline std::string Int32(int32_t value)
 // null when it could not be opened.
 struct OpenedFile {
     HostFile file;
+    SetupPayload payload;
     explicit OpenedFile(const std::string &path) : file(HostOpenRead(path.c_str())) {}
+    // The file opened as a setup, as OpenPayload opens one (its end -1 when it cannot be).
+    const SetupPayload *Payload()
+    {
+        OpenPayload(file, &payload);
+        return &payload;
+    }
     ~OpenedFile()
     {
         if (file)
@@ -146,6 +155,18 @@ inline std::string LoadFirstText(const std::string &payload)
     std::string shown = text ? text : "<none>";
     free(text);
     return shown;
+}
+
+// The interactive run of the program's own file, opened once for it as RunProgram opens it.
+inline int RunOwnInstaller()
+{
+    HostFile own = HostOpenOwnFile();
+    SetupPayload setup;
+    OpenPayload(own, &setup);
+    int exitCode = RunInstaller(&setup);
+    if (own)
+        HostClose(own);
+    return exitCode;
 }
 
 inline std::string Log()

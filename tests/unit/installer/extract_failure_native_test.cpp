@@ -23,7 +23,7 @@ TEST(ExtractPayloadFailure, EveryFailingHostCallLeavesOnlyTrueReportsAndWholeFil
     int count = 0;
     long long licenceOffset;
     OpenedFile setup(scene.setup);
-    ASSERT_EQ(0, ScanPayload(setup.file, files.get(), &count, MAX_FILE_ENTRIES, &licenceOffset));
+    ASSERT_EQ(0, ScanPayload(setup.Payload(), files.get(), &count, MAX_FILE_ENTRIES, &licenceOffset));
     ASSERT_EQ(3, count);
     for (int i = 0; i < count; ++i)
         files->entries[i].selected = 1;
@@ -34,7 +34,7 @@ TEST(ExtractPayloadFailure, EveryFailingHostCallLeavesOnlyTrueReportsAndWholeFil
             scene.Prepare(waiting);
             ResetFakeDialogs();
         },
-        [&] { return ExtractPayload(setup.file, scene.install.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS); },
+        [&] { return ExtractPayload(setup.Payload(), scene.install.c_str(), files.get(), count, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS); },
         [&](int n, int result, bool fired) {
             failures += fired;
             Files expected = waiting;

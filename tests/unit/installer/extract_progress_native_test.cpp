@@ -33,7 +33,7 @@ struct SlowExtraction : ExtractFixture {
         WriteBytes(folder.File("setup.exe"), Stub() + payload);
         files.entries[0].selected = files.entries[2].selected = 1;
         OpenedFile setup(folder.File("setup.exe"));
-        EXPECT_EQ(0, ExtractPayload(setup.file, installFolder.c_str(), &files, 3, ShowFakeDialogText, nullptr, progress));
+        EXPECT_EQ(0, ExtractPayload(setup.Payload(), installFolder.c_str(), &files, 3, ShowFakeDialogText, nullptr, progress));
         EXPECT_EQ(big, ReadBytes(installFolder + "big.pdb"));
         EXPECT_EQ("SMALL", ReadBytes(installFolder + "small.prc"));
         EXPECT_EQ((std::vector<std::string>{ "big.pdb", "small.prc" }), Listing());
@@ -80,10 +80,10 @@ TEST_F(SlowExtraction, ABarOverMoreBytesThanAnIntHoldsKeepsItsShare)
     OpenedFile setup(folder.File("setup.exe"));
     int count = 0;
     long long licence;
-    ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    ASSERT_EQ(0, ScanPayload(setup.Payload(), &files, &count, MAX_FILE_ENTRIES, &licence));
     ASSERT_EQ(2, count);
     files.entries[0].selected = files.entries[1].selected = 1;
-    EXPECT_EQ(-1, ExtractPayload(setup.file, installFolder.c_str(), &files, count, ShowFakeDialogText, nullptr,
+    EXPECT_EQ(-1, ExtractPayload(setup.Payload(), installFolder.c_str(), &files, count, ShowFakeDialogText, nullptr,
                                  EXTRACT_SHOW_PROGRESS));
     EXPECT_EQ("big.pdb (installed)\r\r\nCould not install file: cut.pdb\r\r\n", Log());
     ASSERT_FALSE(g_fakeDialogs.progress.empty());

@@ -96,6 +96,6 @@ TEST_F(ExtractFixture, AnUnreadableSetupInstallsNothing)
 {
     ClearMessageLog();
     OpenedFile setup(folder.File("missing.exe"));
-    EXPECT_EQ(-1, ExtractPayload(setup.file, installFolder.c_str(), &files, 0, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS));
+    EXPECT_EQ(-1, ExtractPayload(setup.Payload(), installFolder.c_str(), &files, 0, ShowFakeDialogText, nullptr, EXTRACT_SHOW_PROGRESS));
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
 }

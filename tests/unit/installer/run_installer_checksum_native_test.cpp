@@ -29,7 +29,7 @@ TEST(ChecksumInstaller, ADamagedLicenceEndsTheRunAsAnUnloadableOneDoes)
         g_fakeDialogs.picks = { 0 };
         WriteBytes(folder.File("setup.exe"), Stub() + c.licence + Written(REC_FILE, "one.prc", "ONE"));
         g_fakeOwnPath = folder.File("setup.exe");
-        EXPECT_EQ(c.exitCode, RunInstaller()) << c.what;
+        EXPECT_EQ(c.exitCode, RunOwnInstaller()) << c.what;
         EXPECT_EQ(c.dialogs, g_fakeDialogs.shown.size()) << c.what;
         EXPECT_EQ(c.exitCode == 0, g_fakeDialogs.chooseCounts.empty()) << c.what << ": the file choice";
         EXPECT_EQ(c.exitCode == 1, std::filesystem::exists(folder.File("ann") + "\\install\\one.prc")) << c.what;

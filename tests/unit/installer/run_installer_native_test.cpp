@@ -29,7 +29,7 @@ struct InstallerFixture : ::testing::Test {
     {
         WriteBytes(folder.File("setup.exe"), Stub() + payload);
         g_fakeOwnPath = folder.File("setup.exe");
-        return RunInstaller();
+        return RunOwnInstaller();
     }
 };
 

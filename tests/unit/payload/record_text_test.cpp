@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "payload/record_text.h"
 #include "tests/unit/test_support.h"
 
@@ -24,4 +26,41 @@ TEST(LoadRecordText, ShowsTextsReadyForTheEditControl)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.shown, LoadText(c.data, c.length)) << c.what;
+}
+
+// The one loader gives the bytes as stored and what the installer makes of them, so that
+// `show` and the page tell the same texts apart as the dialogs do: the dialogs' expansion is
+// taken on top of it, and a text they pass over is still given where its bytes are there.
+TEST(LoadRawRecordText, GivesTheStoredBytesAndTheInstallersVerdict)
+{
+    std::string checked = Written(REC_LICENSE, "", "a\nb\r\n");
+    std::string damaged = checked;
+    damaged[RECORD_HEADER_SIZE] ^= 0x20;
+    const struct { const char *what; std::string payload; int verdict; const char *bytes; long long length; } cases[] = {
+        { "checked, whole", checked, RECORD_DATA_WHOLE, "a\nb\r\n", 5 },
+        { "checked, cut short", checked.substr(0, checked.size() - 2), RECORD_DATA_PAST_END, "a\nb", 3 },
+        { "checked, damaged", damaged, RECORD_DATA_MISMATCH, "A\nb\r\n", 5 },
+        { "no checksum, cut short", Header(REC_LICENSE, "", 9) + "abc", RECORD_DATA_WHOLE, "abc", 3 },
+        { "negative length", Header(REC_LICENSE, "", -1) + "abc", RECORD_DATA_PAST_END, nullptr, 0 },
+    };
+    for (const auto &c : cases) {
+        ScratchFolder folder;
+        WriteBytes(folder.File("setup.exe"), Stub() + c.payload);
+        OpenedFile setup(folder.File("setup.exe"));
+        const SetupPayload *payload = setup.Payload();
+        SetupRecordHeader header;
+        ASSERT_EQ(0, ReadRecordHeader(payload, STUB_LENGTH, &header)) << c.what;
+        char *text;
+        long long length;
+        EXPECT_EQ(c.verdict, LoadRawRecordText(payload, STUB_LENGTH, &header, &text, &length)) << c.what;
+        EXPECT_EQ(c.length, length) << c.what;
+        if (c.bytes)
+            EXPECT_EQ(std::string(c.bytes, (size_t)c.length), text ? std::string(text, (size_t)length) : "<null>") << c.what;
+        else
+            EXPECT_EQ(nullptr, text) << c.what;
+        free(text);
+        char *shown = LoadShownRecordText(payload, STUB_LENGTH, &header, &length);
+        EXPECT_EQ(c.verdict == RECORD_DATA_WHOLE, shown != nullptr) << c.what;
+        free(shown);
+    }
 }

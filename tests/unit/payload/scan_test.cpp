@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -24,7 +25,7 @@ static ScanResult Scan(const std::string &payload)
     ScanResult scan = {};
     ClearMessageLog();
     OpenedFile setup(folder.File("setup.exe"));
-    scan.result = ScanPayload(setup.file, &scan.files, &scan.count, MAX_FILE_ENTRIES, &scan.licenceOffset);
+    scan.result = ScanPayload(setup.Payload(), &scan.files, &scan.count, MAX_FILE_ENTRIES, &scan.licenceOffset);
     return scan;
 }
 
@@ -92,7 +93,7 @@ TEST(ScanPayload, AnUnreadableSetupLogsAndLeavesAnEmptyList)
     long long licence = 7;
     ClearMessageLog();
     OpenedFile setup("no/such/setup.exe");
-    EXPECT_EQ(-1, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    EXPECT_EQ(-1, ScanPayload(setup.Payload(), &files, &count, MAX_FILE_ENTRIES, &licence));
     EXPECT_EQ(0, count);
     EXPECT_EQ(-1, licence);
     EXPECT_EQ("Error in setup file.\r\r\n", Log());
@@ -162,4 +163,30 @@ TEST(VisitPayload, AVisitorStopsTheWalkAfterItsRecordAndEveryEndHasAName)
     for (int end = 0; end < WALK_END_COUNT; ++end)
         EXPECT_STREQ(names[end], WalkEndName(end));
     EXPECT_STREQ("stopped", WalkEndName(WALK_STOPPED));
+}
+
+// Every reader takes a record's data extent from the walk's one rule: the bytes present stop
+// at the payload's end (a certificate table's start for a signed setup), and a negative
+// length has none.
+TEST(RecordDataAt, CountsTheBytesBeforeThePayloadsEnd)
+{
+    const long long at = STUB_LENGTH, start = at + RECORD_HEADER_SIZE;
+    const struct { const char *what; int32_t length; long long end; long long present; int whole; } cases[] = {
+        { "ends at the end", 10, start + 10, 10, 1 },
+        { "ends before it", 10, start + 11, 10, 1 },
+        { "one byte short", 10, start + 9, 9, 0 },
+        { "no data present", 10, start, 0, 0 },
+        { "empty", 0, start, 0, 1 },
+        { "negative length", -5, start + 10, 0, 0 },
+    };
+    for (const auto &c : cases) {
+        SetupPayload payload = { NULL, c.end, 0, 0 };
+        SetupRecordHeader header;
+        memset(&header, 0, sizeof header);
+        header.length = c.length;
+        RecordData data = RecordDataAt(&payload, at, &header);
+        EXPECT_EQ(start, data.start) << c.what;
+        EXPECT_EQ(c.present, data.present) << c.what;
+        EXPECT_EQ(c.whole, data.whole) << c.what;
+    }
 }

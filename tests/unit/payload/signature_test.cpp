@@ -62,9 +62,8 @@ TEST(PeImage, FindsOnlyACertificateTableThatFollowsTheProgramAndFitsTheFile)
         ScratchFolder folder;
         WriteBytes(folder.File("setup.exe"), c.file);
         OpenedFile setup(folder.File("setup.exe"));
-        int isSigned = -1;
-        EXPECT_EQ(c.end, FindPayloadEnd(setup.file, &isSigned)) << c.what;
-        EXPECT_EQ(c.end != (long long)c.file.size(), isSigned == 1) << c.what;
+        EXPECT_EQ(c.end, setup.Payload()->end) << c.what;
+        EXPECT_EQ(c.end != (long long)c.file.size(), setup.payload.isSigned == 1) << c.what;
     }
 }
 
@@ -94,7 +93,7 @@ TEST(SignedSetup, TheWalkStopsAtTheCertificateTable)
     int count = 0;
     long long licence = 0;
     ClearMessageLog();
-    ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    ASSERT_EQ(0, ScanPayload(setup.Payload(), &files, &count, MAX_FILE_ENTRIES, &licence));
     ASSERT_EQ(2, count);
     EXPECT_STREQ("a.prc", files.entries[0].name);
     EXPECT_STREQ("b.pdb", files.entries[1].name);
@@ -120,12 +119,11 @@ TEST(SignedSetup, ASetupSignedWithItsLastHeaderCutShortListsExactlyItsFiles)
         int count = 0;
         long long licence = 0;
         ClearMessageLog();
-        ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence)) << cut;
+        ASSERT_EQ(0, ScanPayload(setup.Payload(), &files, &count, MAX_FILE_ENTRIES, &licence)) << cut;
         ASSERT_EQ(1, count) << "a header cut at " << cut << " bytes";
         EXPECT_STREQ("a.prc", files.entries[0].name);
-        int isSigned = 0;
-        EXPECT_EQ((long long)(headerAt + cut + 7) / 8 * 8, FindPayloadEnd(setup.file, &isSigned)) << cut;
-        EXPECT_EQ(1, isSigned) << cut;
+        EXPECT_EQ((long long)(headerAt + cut + 7) / 8 * 8, setup.Payload()->end) << cut;
+        EXPECT_EQ(1, setup.payload.isSigned) << cut;
     }
 }
 
@@ -134,8 +132,8 @@ TEST(SignedSetup, ASignedBareProgramIsTheBuilder)
     ScratchFolder folder;
     WriteBytes(folder.File("bare.exe"), Signed(PeStub()));
     WriteBytes(folder.File("setup.exe"), Signed(PeStub() + kFirst));
-    EXPECT_EQ(1, IsBareStub(OpenedFile(folder.File("bare.exe")).file));
-    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("setup.exe")).file));
+    EXPECT_EQ(1, IsBareStub(OpenedFile(folder.File("bare.exe")).Payload()));
+    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("setup.exe")).Payload()));
 }
 
 TEST(SignedSetup, AnAppendRemovesTheSignatureOnceAndFollowsTheLastRecord)
@@ -270,13 +268,12 @@ TEST(SignedSetup, ATableWhereTheWalkReachesRecordsIsNoTable)
     ScratchFolder folder;
     WriteBytes(folder.File("setup.exe"), file);
     OpenedFile setup(folder.File("setup.exe"));
-    int isSigned = -1;
-    EXPECT_EQ((long long)file.size(), FindPayloadEnd(setup.file, &isSigned));
-    EXPECT_EQ(0, isSigned);
+    EXPECT_EQ((long long)file.size(), setup.Payload()->end);
+    EXPECT_EQ(0, setup.payload.isSigned);
     FileList files;
     int count = 0;
     long long licence = 0;
-    ASSERT_EQ(0, ScanPayload(setup.file, &files, &count, MAX_FILE_ENTRIES, &licence));
+    ASSERT_EQ(0, ScanPayload(setup.Payload(), &files, &count, MAX_FILE_ENTRIES, &licence));
     ASSERT_EQ(2, count);
     EXPECT_STREQ("good.pdb", files.entries[1].name);
 }

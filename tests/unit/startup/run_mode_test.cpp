@@ -11,10 +11,10 @@ TEST(IsBareStub, TellsTheBareProgramFromASetupAndAMissingFile)
     WriteBytes(folder.File("bare.exe"), Stub());
     WriteBytes(folder.File("setup.exe"), Stub() + "x");
     WriteBytes(folder.File("short.exe"), Stub().substr(1));
-    EXPECT_EQ(1, IsBareStub(OpenedFile(folder.File("bare.exe")).file));
-    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("setup.exe")).file));
-    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("short.exe")).file));
-    EXPECT_EQ(-1, IsBareStub(OpenedFile(folder.File("missing.exe")).file));
+    EXPECT_EQ(1, IsBareStub(OpenedFile(folder.File("bare.exe")).Payload()));
+    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("setup.exe")).Payload()));
+    EXPECT_EQ(0, IsBareStub(OpenedFile(folder.File("short.exe")).Payload()));
+    EXPECT_EQ(-1, IsBareStub(OpenedFile(folder.File("missing.exe")).Payload()));
 }
 
 TEST(CommandLineTail, SkipsTheProgramNameAndTheBlanksAfterIt)

@@ -1,0 +1,41 @@
+/* record_checksum.h: a record's CRC-32, written once for the writers and the readers: what
+   the sum covers (setup_format.h's marks), sealing a header, and checking data against it. */
+#ifndef PACKWRIGHT_RECORD_CHECKSUM_H
+#define PACKWRIGHT_RECORD_CHECKSUM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "payload/setup_format.h"
+#include "platform/host.h"
+
+// Where a header stores its sum and, after it, its mark: a writer that learns the sum only
+// once the data is written stores these RECORD_SEAL_SIZE bytes of the header last.
+enum { RECORD_SEAL_AT = offsetof(SetupRecordHeader, checksum), RECORD_SEAL_SIZE = 8 };
+static_assert(offsetof(SetupRecordHeader, checksumMark) == RECORD_SEAL_AT + 4, "the mark follows the sum");
+
+// The sum a CHECKSUM_MARK header starts from: the CRC-32 of its name, length and type as
+// stored. A writer extends it over the data and seals the header with the result.
+uint32_t RecordHeaderSum(const SetupRecordHeader *header);
+
+// Marks the header CHECKSUM_MARK and stores `sum` (RecordHeaderSum extended over the data).
+void SealRecordHeader(SetupRecordHeader *header, uint32_t sum);
+
+// Starts the check of a record's checksum: 1 with *crc set to the CRC-32 to extend over the
+// record's data and then give to RecordChecksumHolds (RecordHeaderSum for CHECKSUM_MARK, 0 for
+// DATA_CHECKSUM_MARK); 0 when the header carries no checksum.
+int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc);
+
+// 1 when the header carries no checksum, or `crc` (started by StartRecordChecksum and
+// extended over all of the data) is the one it carries.
+int RecordChecksumHolds(const SetupRecordHeader *header, uint32_t crc);
+
+// 1 when data[0..length), the whole of a record's data, holds against its header.
+int RecordBytesHold(const SetupRecordHeader *header, const void *data, long long length);
+
+// Reads the header's length of data bytes from the current position of `file`, and writes
+// nothing: 0 when the header carries no checksum (nothing is read) or they hold; -1 when a
+// read failed or memory could not be had; -2 when they do not match.
+int CheckRecordBytes(HostFile file, const SetupRecordHeader *header);
+
+#endif
