@@ -54,7 +54,7 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
     if (header->type == REC_LICENSE && ++showing->licences > 1)
         note = "; the installer shows the first licence only";
     char *text;
-    long long length;
+    int length;
     int data = LoadRawRecordText(showing->payload, offset, header, &text, &length);
     if (data == RECORD_DATA_MISMATCH || data == RECORD_DATA_UNREADABLE) {
         free(text);

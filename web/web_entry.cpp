@@ -43,7 +43,7 @@ static int SameStoredName(const char *a, const char *b)
 // stored; null when it would not be shown at all. From malloc.
 static char *LoadStoredText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
-    long long length;
+    int length;
     return LoadShownRecordText(payload, offset, header, &length);
 }
 
