@@ -409,7 +409,7 @@ def test_compile_writes_the_authors_banner_and_lines_and_list_names_them(folder)
     check_equal(json_list(folder, "setup.exe")["records"][0]["type_name"], "branding", "list --json")
     run(["new", "other.exe"], folder)
     code, out, err = run(["compile", "other.exe", "bad.txt"], folder)
-    check_equal((code, out), (1, b"Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.\n"
+    check_equal((code, out), (1, b"Banner refused: small.bmp is 324 x 51 pixels, not 325 x 51.\n"
                                  b"Success : Command file processed\n"), "a banner of the wrong size")
     check_equal(parse_records(read_bytes(os.path.join(folder, "other.exe"))), [], "nothing written")
 
@@ -423,9 +423,9 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
     os.makedirs(deep)
     long_path = os.path.join(deep, "notes.bmp")
     write_bytes(long_path, b"some notes, no bitmap")
-    not_a_banner = "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, bottom row first"
+    not_a_banner = "it is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour, uncompressed or with bit fields"
     cases = [
-        ("small.bmp", "Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.",
+        ("small.bmp", "Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour.",
          "cannot use the banner small.bmp: " + not_a_banner),
         ("missing.bmp", "Packwright Error - Could not open file.\nmissing.bmp\n ",
          "cannot use the banner missing.bmp: No such file or directory"),
@@ -433,7 +433,7 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
          "cannot use the banner pipe.bmp: Invalid argument"),
         ("", "~BANNER needs the name of a bitmap file on its line.",
          "~BANNER names no bitmap file on its line"),
-        (long_path, "Banner refused: %s is not a bitmap of 325 x 51 pixels in 24-bit colour." % long_path,
+        (long_path, "Banner refused: %s is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour." % long_path,
          "cannot use the banner %s: %s" % (long_path, not_a_banner)),
     ]
     for name, logged, reason in cases:
