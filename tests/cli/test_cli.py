@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 
+from tests.support.bitmaps import editor_banners, record_rows
 from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
                                   write_bytes)
 from tests.support.runner import collect_tests, run_tests
@@ -450,6 +451,37 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
                     (1, b"", ["packwright: %s; no banner and lines are written" % reason,
                               "packwright: commands.txt: 1 problem; compile would not append all it lists"]),
                     "check with the banner %r" % name[-40:])
+
+
+def branding_data(pixels, notice=b"", web=b""):
+    parts = (1 if notice or web else 0) | (2 if pixels else 0)
+    return struct.pack("<i", parts) + notice.ljust(256, b"\0") + web.ljust(256, b"\0") + pixels
+
+
+def test_banners_as_editors_save_them_give_the_record_of_the_24_bit_bottom_up_one(folder):
+    """ImageMagick's 24 and 32 bits, bit fields, headers of 40 and 124 bytes, either row
+    order: one record, the 24-bit bottom-up file's rows; a bitmap of another size is named."""
+    banners = editor_banners(folder)
+    pixels = record_rows(os.path.join(folder, banners[0][1]))
+    check_equal(len(pixels), 976 * 51, "the reference's rows")
+    for what, name in banners:
+        write_bytes(os.path.join(folder, "commands.txt"), ("~BANNER %s\n" % name).encode())
+        setup = name + ".exe"
+        run(["new", setup], folder)
+        code, out, err = run(["compile", setup, "commands.txt"], folder)
+        check_equal((code, out, err), (0, b"Success : Command file processed\n", b""), "compile %s" % what)
+        check_equal(parse_records(read_bytes(os.path.join(folder, setup))),
+                    [(REC_BRANDING, b"", branding_data(pixels))], "the record of %s" % what)
+    subprocess.run(["convert", os.path.join(folder, "picture.png"), "-resize", "320x50!", "-alpha", "off",
+                    "BMP3:" + os.path.join(folder, "small.bmp")], check=True, timeout=120)
+    write_bytes(os.path.join(folder, "commands.txt"), b"~BANNER small.bmp\n")
+    run(["new", "setup.exe"], folder)
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out.decode(), error_lines(err)),
+                (1, "Banner refused: small.bmp is 320 x 50 pixels, not 325 x 51.\nSuccess : Command file processed\n",
+                 ["packwright: cannot use the banner small.bmp: it is 320 x 50 pixels, not 325 x 51; "
+                  "no banner and lines are written", "packwright: 1 record could not be appended"]),
+                "a banner of another size")
 
 
 # --- list and verify -------------------------------------------------------------------------
