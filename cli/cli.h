@@ -23,12 +23,13 @@ int RunExtract(int argc, char **argv);
 int RunShow(int argc, char **argv);
 
 // The options a command may take besides --help.
-enum { OPTION_FORCE = 1, OPTION_JSON = 2 };
+enum { OPTION_FORCE = 1, OPTION_JSON = 2, OPTION_BANNER = 4 };
 
 // A command's arguments once its options are taken out.
 struct Arguments {
     int force;        // --force
     int json;         // --json
+    const char *banner;  // --banner FILE, or null
     int count;        // the operands, in order
     char **operands;
 };

@@ -62,16 +62,20 @@ static const CommandRow commandTable[] = {
       "Prints one line per problem; exit 0 only when there is none.\n"
       "\n"
       "Options:\n" },
-    { "extract", RunExtract, "extract [--force] SETUP DIR [NAME...]",
+    { "extract", RunExtract, "extract [--force] [--banner FILE] SETUP [DIR [NAME...]]",
       "Writes the files of SETUP, or the ones named, into the folder DIR (made when\n"
       "missing) under the installer's rules, each whole or not at all. A file already\n"
-      "in DIR is kept unless --force is given.\n"
+      "in DIR is kept unless --force is given. With --banner, DIR may be left out.\n"
       "\n"
       "Options:\n"
-      "  -f, --force    replace files already in DIR\n" },
+      "  -f, --force    replace files already in DIR, and FILE\n"
+      "      --banner FILE\n"
+      "                 write the author's banner the installer shows as a 24-bit\n"
+      "                 bitmap file FILE\n" },
     { "show", RunShow, "show SETUP",
       "Prints the licence and the information texts of SETUP in UTF-8, in the order\n"
-      "the installer shows them.\n"
+      "the installer shows them, then the author's notice and web lines and whether\n"
+      "the setup has a banner of the author's.\n"
       "\n"
       "Options:\n" },
 };
@@ -88,9 +92,10 @@ static const char HELP_TEXT[] =
     "  check COMMANDS              what compile would append; writes nothing\n"
     "  list [--json] SETUP         the records of SETUP and how their walk ends\n"
     "  verify SETUP                check that SETUP is whole and its files sound\n"
-    "  extract [--force] SETUP DIR [NAME...]\n"
-    "                              write the files of SETUP (or those named) to DIR\n"
-    "  show SETUP                  print the licence and information texts\n"
+    "  extract [--force] [--banner FILE] SETUP [DIR [NAME...]]\n"
+    "                              write the files of SETUP (or those named) to DIR,\n"
+    "                              the banner to FILE\n"
+    "  show SETUP                  print the licence, information texts and lines\n"
     "'packwright COMMAND --help' shows the options of one command.\n"
     "\n"
     "Options:\n"
@@ -149,6 +154,7 @@ int ParseArguments(int argc, char **argv, int accepted, Arguments *arguments)
     static const struct option longOptions[] = {
         { "force", no_argument, NULL, 'f' },
         { "json", no_argument, NULL, 'j' },
+        { "banner", required_argument, NULL, 'b' },
         { "help", no_argument, NULL, 'h' },
         { NULL, 0, NULL, 0 },
     };
@@ -166,6 +172,11 @@ int ParseArguments(int argc, char **argv, int accepted, Arguments *arguments)
             arguments->force = 1;
         } else if (option == 'j' && (accepted & OPTION_JSON)) {
             arguments->json = 1;
+        } else if (option == 'b' && (accepted & OPTION_BANNER)) {
+            arguments->banner = optarg;
+        } else if (option == '?' && optopt == 'b' && (accepted & OPTION_BANNER)) {
+            PrintError("%s: option '--banner' needs a file name", command);
+            return UsageError(command);
         } else {
             // As it was written: a long option by its name, a short one by its letter; a long
             // one getopt_long does not know is left whole in argv.
