@@ -185,7 +185,10 @@ static int WriteBannerFile(const char *temporary, const char *path, const unsign
         HostRemoveFile(temporary);
     char reason[ERROR_TEXT_SIZE];
     HostErrorText(error, reason, sizeof reason);
-    PrintError("cannot write the banner to %s: %s", path, reason);
+    if (file)
+        PrintError("cannot write the banner to %s: %s", path, reason);
+    else
+        PrintError("cannot write the banner to %s: its temporary file %s cannot be made: %s", path, temporary, reason);
     return -1;
 }
 

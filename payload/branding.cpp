@@ -66,7 +66,7 @@ static int ReadBannerLayout(const unsigned char *head, int got, BannerLayout *la
         return -3;
     uint32_t bits = Little(head + BITMAP_BITS, 2);
     uint32_t compression = Little(head + BITMAP_COMPRESSION, 4);
-    // Bit fields go with 32 bits only (16 would have no room for a banner's colours).
+    // Bit fields are defined for 16 and 32 bits a pixel, and a banner has 24 or 32.
     if (Little(head + BITMAP_PLANES, 2) != 1 || (bits != 24 && bits != 32) ||
         !(compression == BITMAP_RGB || (compression == BITMAP_BITFIELDS && bits == 32 && got == BITMAP_HEAD_SIZE)))
         return -2;

@@ -970,7 +970,8 @@ def test_extract_writes_the_banner_the_installer_shows_as_a_bitmap_file(folder):
     check_equal(read_bytes(os.path.join(folder, "out.bmp")), written, "the same file")
     code, out, err = run(["extract", "--banner", "no/such/folder.bmp", "setup.exe"], folder)
     check_equal((code, out, error_lines(err)),
-                (1, b"", ["packwright: cannot write the banner to no/such/folder.bmp: No such file or directory"]),
+                (1, b"", ["packwright: cannot write the banner to no/such/folder.bmp: its temporary file "
+                          "no/such/folder.bmp.packwright.tmp cannot be made: No such file or directory"]),
                 "a folder that is not there")
     # A setup whose installer shows the program's own banner has none to write.
     write_bytes(os.path.join(folder, "commands.txt"), b"~NOTICE\nby Ann\n")
