@@ -168,8 +168,7 @@ def test_long_extraction_shows_its_window_with_the_bar_moving_forward():
 
 
 def test_run_killed_during_its_copy_leaves_nothing_in_the_install_folder():
-    program, directory = start_install([record(REC_FILE, BIG_NAME, BIG_BYTES)], [BIG_NAME])
-    disk = SlowDisk(program)
+    program, directory, disk = start_install([record(REC_FILE, BIG_NAME, BIG_BYTES)], [BIG_NAME], slow=True)
     try:
         session.wait_window("Packwright", IDC_PROGRESS_BAR, 60000)
         disk.hold()
