@@ -3,6 +3,7 @@
 #define PACKWRIGHT_COMMAND_FILE_H
 
 #include "builder/command_reader.h"
+#include "payload/branding.h"
 
 enum { COMMAND_END = -2, COMMAND_TEXT = -1 };
 enum { SECTION_TEXT_SIZE = 5000 };
@@ -62,8 +63,9 @@ struct CompileReport {
     void (*skipped)(void *context, const char *filePath, const SetupAppend *unwritable);
     // A ~BANNER bitmap that is refused, so that no banner and lines are written: `path` as
     // the command file spells it, null when the line names none; `read` ReadBannerBitmap's
-    // result (-1 the file cannot be read, systemError then saying why; -2 it is no banner).
-    void (*banner)(void *context, const char *path, int read, int systemError);
+    // result (-1 the file cannot be read, systemError then saying why; -3 it is a bitmap of
+    // the size in *size; -2 it is no banner).
+    void (*banner)(void *context, const char *path, int read, int systemError, const BitmapSize *size);
 };
 
 // As CompileCommandFile, telling `report` (null for none) of each record, and sets
