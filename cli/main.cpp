@@ -28,6 +28,7 @@ static const OptionRow optionTable[] = {
     { OPTION_FORCE, 'f', "force" },
     { OPTION_JSON, 0, "json" },
     { OPTION_HELP, 'h', "help" },
+    { OPTION_STRICT, 0, "strict" },
 };
 enum { OPTION_COUNT = sizeof optionTable / sizeof optionTable[0] };
 
@@ -52,26 +53,31 @@ struct CommandRow {
 };
 
 static const char HELP_LINE[] = "show this help and exit";
+static const char STRICT_LINE[] = "fail (exit 1) on any warning, appending nothing";
 
 static const CommandRow commandTable[] = {
     { "new", RunNew, { { OPTION_FORCE, "replace SETUP whatever it holds, records included" } }, 1, 1,
       SETUP_NOT_OPENED, "SETUP", "write the bare program (packwright.exe) to SETUP",
       "Writes the bare program, the packwright.exe built into this tool, to SETUP.\n"
       "A file already there is kept unless it is empty or a bare program itself.\n" },
-    { "compile", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+    { "compile", RunCompile, { { OPTION_STRICT, STRICT_LINE } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
       "append the licence, texts and files the command",
       "Appends to SETUP the licence, information texts and files that the command\n"
       "file COMMANDS lists, as packwright.exe -c does, and prints the report's lines.\n"
       "A SETUP that does not exist is first written as 'new' writes it. Exit 0 only\n"
-      "when every text and file was appended.\n" },
-    { "-c", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+      "when every text and file was appended. What in COMMANDS would disappoint (see\n"
+      "'check') is said first, as warnings on standard error.\n" },
+    { "-c", RunCompile, { { OPTION_STRICT, STRICT_LINE } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
       "file COMMANDS lists, as packwright.exe -c does",
       "The same as 'compile SETUP COMMANDS'.\n" },
-    { "check", RunCheck, {}, 1, 1, SETUP_NOT_OPENED, "COMMANDS", "what compile would append; writes nothing",
+    { "check", RunCheck, { { OPTION_STRICT, "fail (exit 1) on any warning too" } }, 1, 1, SETUP_NOT_OPENED, "COMMANDS", "what compile would append; writes nothing",
       "Takes every step 'compile' takes for the command file COMMANDS, onto the bare\n"
       "program, and writes nothing: each file must be there, readable, a Palm\n"
       "database with a name the installer writes, spelt in Windows-1252, within the\n"
-      "limits. Prints what would be appended; exit 1 on any problem.\n" },
+      "limits. Prints what would be appended; exit 1 on any problem. Warns on\n"
+      "standard error, with exit 0, of what would disappoint: characters that\n"
+      "become '?', a file named twice, no file at all, a keyword in the wrong case,\n"
+      "and lines wider than the installer's text area shows.\n" },
     { "list", RunList, { { OPTION_JSON, "the same as one JSON object" } }, 1, 1, SETUP_WHOLE, "SETUP",
       "the records of SETUP and how their walk ends",
       "Lists the records of SETUP, one line each, and how their walk ends.\n"

@@ -180,7 +180,11 @@ def test_compile_says_why_each_record_could_not_be_appended(folder):
     code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
     check_equal((code, out, error_lines(err)),
                 (1, b"hello-v1.prc (added)\n" + could_not_open % b"missing.prc" + b"ToDoDB.pdb (added)\n" + success,
-                 ["packwright: cannot add missing.prc: No such file or directory",
+                 ["packwright: warning: line 6: hello-v1.prc is added on line 2 already; the installer will write "
+                  "the later one",
+                  "packwright: warning: line 8: ToDoDB.pdb is added on line 4 already; the installer will write the "
+                  "later one",
+                  "packwright: cannot add missing.prc: No such file or directory",
                   "packwright: skipped ToDoDB.pdb: its ~ADD section stops at the failure before it",
                   "packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
                   "packwright: 3 records could not be appended"]), "a section cut short")
@@ -243,7 +247,7 @@ def test_compile_and_check_read_a_command_file_given_as_a_pipe(folder):
 
 
 def test_compile_refuses_what_is_no_whole_setup(folder):
-    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n")
+    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n~ADD\nhello-v1.prc\n")
     whole = record(REC_LICENSE, b"", b"Licence\n")
     cases = [
         ("notes.txt", b"an author's notes\n",
@@ -342,8 +346,9 @@ def test_control_characters_of_utf8_names_are_shown_as_the_report_shows_them(fol
                      "Windows-1252, the code page of record names.\nSuccess : Command file processed\n" % shown,
                      told + ["packwright: 2 records could not be appended"]), "compile of %r" % name)
         code, out, err = run(["check", "commands.txt"], folder)
+        twice = "packwright: warning: line 3: %s is added on line 2 already; the installer will write the later one" % shown
         check_equal((code, out, error_lines(err)),
-                    (1, b"", told + ["packwright: commands.txt: 2 problems; compile would not append all it lists"]),
+                    (1, b"", [twice] + told + ["packwright: commands.txt: 2 problems; compile would not append all it lists"]),
                     "check of %r" % name)
 
 
@@ -442,12 +447,14 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
         code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
         check_equal((code, out.decode(), error_lines(err)),
                     (1, logged + "\nSuccess : Command file processed\n",
-                     ["packwright: %s; no banner and lines are written" % reason,
+                     ["packwright: warning: the setup would install nothing: no ~ADD section names a file",
+                      "packwright: %s; no banner and lines are written" % reason,
                       "packwright: 1 record could not be appended"]), "compile with the banner %r" % name[-40:])
         check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "nothing appended")
         code, out, err = run(["check", "commands.txt"], folder)
         check_equal((code, out, error_lines(err)),
-                    (1, b"", ["packwright: %s; no banner and lines are written" % reason,
+                    (1, b"", ["packwright: warning: the setup would install nothing: no ~ADD section names a file",
+                              "packwright: %s; no banner and lines are written" % reason,
                               "packwright: commands.txt: 1 problem; compile would not append all it lists"]),
                     "check with the banner %r" % name[-40:])
 
@@ -947,9 +954,9 @@ def test_command_line_faults(folder):
         (["frobnicate"], 2, "packwright: unknown command 'frobnicate'"),
         (["--frobnicate"], 2, "packwright: unknown option '--frobnicate'"),
         (["new"], 2, "Usage: packwright new [--force] SETUP"),
-        (["compile", "a"], 2, "Usage: packwright compile SETUP COMMANDS"),
-        (["-c", "a"], 2, "Usage: packwright -c SETUP COMMANDS"),
-        (["check"], 2, "Usage: packwright check COMMANDS"),
+        (["compile", "a"], 2, "Usage: packwright compile [--strict] SETUP COMMANDS"),
+        (["-c", "a"], 2, "Usage: packwright -c [--strict] SETUP COMMANDS"),
+        (["check"], 2, "Usage: packwright check [--strict] COMMANDS"),
         (["list"], 2, "Usage: packwright list [--json] SETUP"),
         (["list", "a", "b"], 2, "Usage: packwright list [--json] SETUP"),
         (["list", "--jsn", "a"], 2, "packwright: list: unknown option '--jsn'"),
