@@ -864,6 +864,63 @@ def test_check_tells_what_compile_would_append_and_writes_nothing(folder):
     check_equal(sorted(os.listdir(folder)), sorted(before + ["bad.txt"]), "check wrote nothing")
 
 
+def text_area_columns():
+    with open(os.path.join(REPO, "builder", "text_area.h")) as f:
+        return int(re.search(r"TEXT_AREA_COLUMNS = (\d+)", f.read()).group(1))
+
+
+def test_check_and_compile_warn_of_what_would_disappoint_and_strict_fails(folder):
+    write_bytes(os.path.join(folder, "hello-v1.prc"), palm_file("hello-v1.prc"))
+    os.mkdir(os.path.join(folder, "old"))
+    write_bytes(os.path.join(folder, "old", "Hello-V1.prc"), palm_file("hello-v1.prc"))
+    columns = text_area_columns()
+    fits, wide = "x" * columns, "y" * (columns + 1)
+    twice = "the installer will write the later one"
+    cases = [
+        ("characters that become '?'", "~LICENSE\nCafé, fine\n~NOTICE\nby Ann ☃\n~ADD\nhello-v1.prc\n"
+         "~INFORMATION\nok\nsnow ☃\n",
+         ["line 4: characters with no Windows-1252 spelling will show as '?'",
+          "line 9: characters with no Windows-1252 spelling will show as '?'"]),
+        ("a file named twice, in any case", "~ADD\nhello-v1.prc\n~ADD\nold/Hello-V1.prc\n",
+         ["line 4: Hello-V1.prc is added on line 2 already; " + twice]),
+        ("no file at all", "~LICENSE\nL\n~add\nhello-v1.prc\n",
+         ['line 3: "~add" is not the keyword "~ADD" (keywords are in capitals), so the line is read as text',
+          "the setup would install nothing: no ~ADD section names a file"]),
+        ("a keyword in the wrong case", "~License\nL\n~ADD\nhello-v1.prc\n",
+         ['line 1: "~License" is not the keyword "~LICENSE" (keywords are in capitals), so the line is read '
+          "as text"]),
+        ("lines wider than the text area", "~LICENSE\n%s\n%s\n%s\n~INFORMATION\n%s\n~ADD\nhello-v1.prc\n"
+         % (fits, wide, wide + "z", fits), "~LICENSE text: line 2 has %d characters, and the installer's text area shows "
+         "%d of a line (1 more line is longer too)." % (columns + 1, columns)),
+    ]
+    for topic, commands, warnings in cases:
+        warnings = ["packwright: warning: " + w for w in ([warnings] if isinstance(warnings, str) else warnings)]
+        write_bytes(os.path.join(folder, "commands.txt"), commands.encode())
+        code, out, err = run(["check", "commands.txt"], folder)
+        check_equal((code, error_lines(err)), (0, warnings), "check: %s" % topic)
+        check("compiled onto the bare program" in out.decode(), "check still passes: %s" % topic)
+        code, out, err = run(["check", "--strict", "commands.txt"], folder)
+        strict = "packwright: commands.txt: %d warning%s, and --strict: " % (len(warnings), "s"[len(warnings) == 1:])
+        check_equal((code, out, error_lines(err)), (1, out, warnings + [strict + "the check fails"]),
+                    "check --strict: %s" % topic)
+        # compile says the same first; --strict then appends nothing.
+        run(["new", "--force", "setup.exe"], folder)
+        code, out, err = run(["compile", "--strict", "setup.exe", "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"Error in processing command file.\n", warnings + [strict + "nothing was appended"]),
+                    "compile --strict: %s" % topic)
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "nothing appended: %s" % topic)
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+        check_equal((code, error_lines(err)), (0, warnings), "compile: %s" % topic)
+    # What neither disappoints nor fails: a line exactly as wide as the area, a file added
+    # again onto a setup that holds files already, without ~ADD.
+    write_bytes(os.path.join(folder, "commands.txt"), ("~LICENSE\n%s\n~ADD\nhello-v1.prc\n" % fits).encode())
+    check_equal(run(["check", "--strict", "commands.txt"], folder)[::2], (0, b""), "a sound command file")
+    write_bytes(os.path.join(folder, "more.txt"), b"~INFORMATION\nMore.\n")
+    check_equal(run(["compile", "--strict", "setup.exe", "more.txt"], folder)[::2], (0, b""),
+                "a text added to a setup that holds files")
+
+
 def test_show_prints_the_texts_in_utf8_in_their_order(folder):
     hello = palm_file("hello-v1.prc")
     flipped = bytearray(record(REC_INFORMATION, b"", b"Damaged\n"))
