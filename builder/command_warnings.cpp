@@ -3,7 +3,6 @@
    steps stay as the Windows program takes them. */
 #include "builder/command_warnings.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -83,24 +82,31 @@ static int NoteFile(Warnings *warnings, const char *path, int number)
     const char *name = FinalComponent(path);
     for (int i = 0; i < warnings->fileCount; ++i) {
         if (SameFileName(warnings->files[i].name, name)) {
-            char line[2 * COMMAND_LINE_SIZE];
-            snprintf(line, sizeof line, "line %d: %s is added on line %d already; the installer will write the later one",
-                     number, name, warnings->files[i].line);
+            char line[2 * COMMAND_LINE_SIZE + 100] = "line ";
+            AppendDecimal(line, number);
+            strcat(strcat(strcat(line, ": "), name), " is added on line ");
+            AppendDecimal(line, warnings->files[i].line);
+            strcat(line, " already; the installer will write the later one");
             Warn(warnings, line);
             return 0;
         }
     }
     if (warnings->fileCount == warnings->fileRoom) {
         int room = warnings->fileRoom ? 2 * warnings->fileRoom : 16;
-        NamedFile *files = (NamedFile *)realloc(warnings->files, (size_t)room * sizeof *files);
+        NamedFile *files = (NamedFile *)malloc((size_t)room * sizeof *files);
         if (!files)
             return -1;
+        if (warnings->fileCount)
+            memcpy(files, warnings->files, (size_t)warnings->fileCount * sizeof *files);
+        free(warnings->files);
         warnings->files = files;
         warnings->fileRoom = room;
     }
-    char *copy = strdup(name);
+    size_t size = strlen(name) + 1;
+    char *copy = (char *)malloc(size);
     if (!copy)
         return -1;
+    memcpy(copy, name, size);
     warnings->files[warnings->fileCount].name = copy;
     warnings->files[warnings->fileCount].line = number;
     ++warnings->fileCount;
@@ -122,9 +128,10 @@ static int JudgeLine(Warnings *warnings, const CommandReader *reader, int kind, 
     FirstToken(line, token);
     const char *keyword = MiscasedKeyword(token);
     if (keyword) {
-        char text[2 * COMMAND_LINE_SIZE];
-        snprintf(text, sizeof text, "line %d: \"%s\" is not the keyword \"%s\" (keywords are in capitals), so "
-                 "the line is read as text", number, token, keyword);
+        char text[2 * COMMAND_LINE_SIZE + 100] = "line ";
+        AppendDecimal(text, number);
+        strcat(strcat(strcat(strcat(strcat(text, ": \""), token), "\" is not the keyword \""), keyword),
+               "\" (keywords are in capitals), so the line is read as text");
         Warn(warnings, text);
     }
     // What the compile stores of the line, as CompileTextSection and CompileNoticeSection take it.
@@ -143,8 +150,9 @@ static int JudgeLine(Warnings *warnings, const CommandReader *reader, int kind, 
             return -1;
     }
     if (reader->firstReplaced < stored) {
-        char text[100];
-        snprintf(text, sizeof text, "line %d: characters with no Windows-1252 spelling will show as '?'", number);
+        char text[100] = "line ";
+        AppendDecimal(text, number);
+        strcat(text, ": characters with no Windows-1252 spelling will show as '?'");
         Warn(warnings, text);
     }
     return 0;
@@ -171,7 +179,7 @@ FILE *LogCommandWarnings(FILE *file, int filesHeld, int *warnings)
     EndText(&found);
     if (!failed && found.fileCount + filesHeld == 0) {
         char text[100];
-        snprintf(text, sizeof text, "%s: no ~ADD section names a file", INSTALLS_NOTHING);
+        strcat(strcpy(text, INSTALLS_NOTHING), ": no ~ADD section names a file");
         Warn(&found, text);
     }
     for (int i = 0; i < found.fileCount; ++i)

@@ -13,4 +13,8 @@ enum { TEXT_AREA_COLUMNS = 80 };
 // warned, else 0.
 int LogLongLines(int type, const char *text, int length);
 
+// Appends `value` (not negative) in decimal to the string `to`, for the warnings' numbers:
+// the printf family would cost the program more than all of the compiler.
+void AppendDecimal(char *to, int value);
+
 #endif
