@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
-                                  write_bytes)
+                                  text_area_columns, write_bytes)
 from tests.support.runner import collect_tests, run_tests
 from tests.support.setup_format import (DATA_CHECKSUM_MARK, HEADER_SIZE, REC_BRANDING, REC_FILE,  # noqa: F401
                                         REC_INFORMATION, REC_LICENSE, STUB_LENGTH, header,
@@ -862,11 +862,6 @@ def test_check_tells_what_compile_would_append_and_writes_nothing(folder):
                      "packwright: bad.txt: 2 problems; compile would not append all it lists"]), "check of a cut section")
     check(out.decode().startswith("ToDoDB.pdb (846 bytes"), "the next section is checked: %r" % out)
     check_equal(sorted(os.listdir(folder)), sorted(before + ["bad.txt"]), "check wrote nothing")
-
-
-def text_area_columns():
-    with open(os.path.join(REPO, "builder", "text_area.h")) as f:
-        return int(re.search(r"TEXT_AREA_COLUMNS = (\d+)", f.read()).group(1))
 
 
 def test_check_and_compile_warn_of_what_would_disappoint_and_strict_fails(folder):
