@@ -935,9 +935,10 @@ def test_long_lines_get_the_warning_of_the_text_area(run):
     run.element("make-button").click()
     run.take_downloads(["setup.exe"])
     run.wait_for(lambda: run.text("make-output") != "", "the make report")
-    check_equal(run.output_lines("make-output")[-1], "~LICENSE text: line 2 has 100 characters, and the installer's "
-                "text area shows %d of a line (1 more line is longer too)." % columns, "warning")
-    check(not any(line.startswith("~INFORMATION") for line in run.output_lines("make-output")),
+    warning = ("packwright: warning: ~LICENSE text: line 2 has 100 characters, and the installer's text area "
+               "shows %d of a line (1 more line is longer too)." % columns)
+    check(warning in run.output_lines("make-output"), "the warning in %r" % run.output_lines("make-output"))
+    check(not any("~INFORMATION text" in line for line in run.output_lines("make-output")),
           "a warning for a line of %d: %r" % (columns, run.output_lines("make-output")))
     # An opened setup's texts get it too, from the native tool's setup of the same text.
     setup = run.compiled(run.folder("wide-open"), "~INFORMATION\n%s\n~LICENSE\n%s\n" % ("w" * 90, licence), files=())
