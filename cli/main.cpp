@@ -61,14 +61,14 @@ static const CommandRow commandTable[] = {
       "Writes the bare program, the packwright.exe built into this tool, to SETUP.\n"
       "A file already there is kept unless it is empty or a bare program itself.\n" },
     { "compile", RunCompile, { { OPTION_STRICT, STRICT_LINE } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
-      "append the licence, texts and files the command",
+      "append what the command file COMMANDS lists",
       "Appends to SETUP the licence, information texts and files that the command\n"
       "file COMMANDS lists, as packwright.exe -c does, and prints the report's lines.\n"
       "A SETUP that does not exist is first written as 'new' writes it. Exit 0 only\n"
       "when every text and file was appended. What in COMMANDS would disappoint (see\n"
       "'check') is said first, as warnings on standard error.\n" },
     { "-c", RunCompile, { { OPTION_STRICT, STRICT_LINE } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
-      "file COMMANDS lists, as packwright.exe -c does",
+      "the same, as packwright.exe -c does",
       "The same as 'compile SETUP COMMANDS'.\n" },
     { "check", RunCheck, { { OPTION_STRICT, "fail (exit 1) on any warning too" } }, 1, 1, SETUP_NOT_OPENED, "COMMANDS", "what compile would append; writes nothing",
       "Takes every step 'compile' takes for the command file COMMANDS, onto the bare\n"
