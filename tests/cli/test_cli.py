@@ -1093,7 +1093,9 @@ def test_the_readmes_quick_start_prints_what_it_shows(folder):
     for command, shown in steps:
         done = subprocess.run(["bash", "-c", command], cwd=os.path.join(folder, "examples"), env=environment,
                               capture_output=True, timeout=120)
-        check_equal((done.returncode, done.stderr, done.stdout.decode().splitlines()), (0, b"", shown), command)
+        # What a terminal shows: the warnings come before anything else the command prints.
+        check_equal((done.returncode, done.stderr.decode().splitlines() + done.stdout.decode().splitlines()),
+                    (0, shown), command)
 
 
 # --- the Palm database check against an independent reader -----------------------------------
