@@ -56,8 +56,9 @@ int RunShow(const Arguments *arguments);
 // CompileCommandStream; null after saying why it cannot be opened or read.
 FILE *OpenWarnedCommandFile(const char *commandPath, const char *setupPath, int *warnings);
 
-// 1, after saying so, when the command was given --strict and the command file had
-// `warnings`: the command then fails, and `consequence` says what became of its work.
+// 1, after saying so, when the command was given --strict and the command file (its last
+// operand) had `warnings`: the command then fails, and `consequence` says what became of
+// its work.
 int FailsStrict(const Arguments *arguments, int warnings, const char *consequence);
 
 // Prints "packwright: " and the message to standard error, with a line feed.
