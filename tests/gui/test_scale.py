@@ -6,9 +6,11 @@ whole. Read back from the screen; the pictures at 150 % are saved with the other
 import os
 
 from tests.gui import test_branding, test_progress
+from tests.support.checks import REPO, write_bytes
 from tests.support.dialogs import *  # noqa: F401,F403
 from tests.support.resource_ids import (IDC_BANNER, IDC_NOTICE_LINE, IDC_PROGRESS_BAR,
                                         IDC_PROGRESS_NAME, IDC_UPDATES_LINE)
+from tests.support.setup_format import REC_INFORMATION, REC_LICENSE
 
 session = None
 
