@@ -7,9 +7,7 @@
 #include "builder/command_file.h"
 #include "text/message_log.h"
 
-// Appends `value` (not negative) in decimal to the string `to`: the printf family would
-// cost the program more than all of the compiler.
-static void AppendDecimal(char *to, int value)
+void AppendDecimal(char *to, int value)
 {
     char digits[12];
     int count = 0;

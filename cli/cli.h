@@ -22,7 +22,7 @@ struct OpenedSetup {
 };
 
 // The options a command may take; --help is every command's.
-enum { OPTION_FORCE = 1, OPTION_JSON = 2, OPTION_HELP = 4, OPTION_BANNER = 8 };
+enum { OPTION_FORCE = 1, OPTION_JSON = 2, OPTION_HELP = 4, OPTION_BANNER = 8, OPTION_STRICT = 16 };
 
 // What main does with a command's first operand before the command runs: nothing; opens it
 // as OpenReadableSetup does (the command judges what it holds); or opens it as
@@ -50,6 +50,18 @@ int RunList(const Arguments *arguments);
 int RunVerify(const Arguments *arguments);
 int RunExtract(const Arguments *arguments);
 int RunShow(const Arguments *arguments);
+
+// Opens the command file for a compile, check or build, whichever it is (a pipe too), and
+// says on standard error, as "warning: " lines, what in it would disappoint
+// (LogCommandWarnings) of the records it would append to `setupPath` (null: to the bare
+// program), setting *warnings to their number. The file at its start, for
+// CompileCommandStream; null after saying why it cannot be opened or read.
+FILE *OpenWarnedCommandFile(const char *commandPath, const char *setupPath, int *warnings);
+
+// 1, after saying so, when the command was given --strict and the command file (its last
+// operand) had `warnings`: the command then fails, and `consequence` says what became of
+// its work.
+int FailsStrict(const Arguments *arguments, int warnings, const char *consequence);
 
 // Prints "packwright: " and the message to standard error, with a line feed.
 void PrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -30,6 +30,7 @@ static const OptionRow optionTable[] = {
     { OPTION_JSON, 0, "json", NULL },
     { OPTION_BANNER, 0, "banner", "FILE" },
     { OPTION_HELP, 'h', "help", NULL },
+    { OPTION_STRICT, 0, "strict", NULL },
 };
 enum { OPTION_COUNT = sizeof optionTable / sizeof optionTable[0] };
 
@@ -56,34 +57,41 @@ struct CommandRow {
 };
 
 static const char HELP_LINE[] = "show this help and exit";
+static const char STRICT_LINE[] = "fail (exit 1) on any warning, appending nothing";
 
 static const CommandRow commandTable[] = {
-    { "build", RunBuild, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+    { "build", RunBuild, { { OPTION_STRICT, "fail (exit 1) on any warning, writing nothing", 0 } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
       "write SETUP afresh from the command file",
       "Writes SETUP afresh: the bare program and the licence, information texts and\n"
       "files that the command file COMMANDS lists, as 'new' and 'compile' would, into\n"
       "a temporary file beside SETUP that replaces it only once every record is in\n"
       "it. On any failure SETUP is left as it was; exit 1. Two builds from the same\n"
-      "files give the same bytes. A file in SETUP's place that is not a setup is kept.\n" },
+      "files give the same bytes. A file in SETUP's place that is not a setup is kept.\n"
+      "Warns first of what would disappoint, as 'check' does.\n" },
     { "new", RunNew, { { OPTION_FORCE, "replace SETUP whatever it holds, records included", 0 } }, 1, 1,
       SETUP_NOT_OPENED, "SETUP", "write the bare program (packwright.exe) to SETUP",
       "Writes the bare program, the packwright.exe built into this tool, to SETUP.\n"
       "A file already there is kept unless it is empty or a bare program itself.\n" },
-    { "compile", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
-      "append the licence, texts and files the command",
+    { "compile", RunCompile, { { OPTION_STRICT, STRICT_LINE, 0 } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+      "append what the command file COMMANDS lists",
       "Appends to SETUP the licence, information texts and files that the command\n"
       "file COMMANDS lists, as packwright.exe -c does, and prints the report's lines.\n"
       "A SETUP that does not exist is first written as 'new' writes it. Exit 0 only\n"
       "when every text and file was appended. A file whose name SETUP already holds\n"
-      "is appended too, with a warning: the installer writes the later one.\n" },
-    { "-c", RunCompile, {}, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
-      "file COMMANDS lists, as packwright.exe -c does",
+      "is appended too, with a warning: the installer writes the later one. What in\n"
+      "COMMANDS would disappoint (see 'check') is said first, as warnings on standard\n"
+      "error.\n" },
+    { "-c", RunCompile, { { OPTION_STRICT, STRICT_LINE, 0 } }, 2, 2, SETUP_NOT_OPENED, "SETUP COMMANDS",
+      "the same, as packwright.exe -c does",
       "The same as 'compile SETUP COMMANDS'.\n" },
-    { "check", RunCheck, {}, 1, 1, SETUP_NOT_OPENED, "COMMANDS", "what compile would append; writes nothing",
+    { "check", RunCheck, { { OPTION_STRICT, "fail (exit 1) on any warning too", 0 } }, 1, 1, SETUP_NOT_OPENED, "COMMANDS", "what compile would append; writes nothing",
       "Takes every step 'compile' takes for the command file COMMANDS, onto the bare\n"
       "program, and writes nothing: each file must be there, readable, a Palm\n"
       "database with a name the installer writes, spelt in Windows-1252, within the\n"
-      "limits. Prints what would be appended; exit 1 on any problem.\n" },
+      "limits. Prints what would be appended; exit 1 on any problem. Warns on\n"
+      "standard error, with exit 0, of what would disappoint: characters that\n"
+      "become '?', a file named twice, no file at all, a keyword in the wrong case,\n"
+      "and lines wider than the installer's text area shows.\n" },
     { "list", RunList, { { OPTION_JSON, "the same as one JSON object", 0 } }, 1, 1, SETUP_WHOLE, "SETUP",
       "the records of SETUP and how their walk ends",
       "Lists the records of SETUP, one line each, and how their walk ends.\n"

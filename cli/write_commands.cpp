@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "builder/command_file.h"
+#include "builder/command_warnings.h"
 #include "cli/cli.h"
 #include "cli/embedded_program.h"
 #include "payload/file_replace.h"
@@ -243,6 +244,56 @@ static FILE *OpenCommandFile(const char *commandPath)
     return NULL;
 }
 
+// --- the warnings compile and check share --------------------------------------------------
+
+// Each warning is a line of standard error, shown as the report's lines are.
+static void PrintWarning(void *, const char *text)
+{
+    char *shown = (char *)malloc(3 * strlen(text) + 1);
+    if (shown)
+        ShowLoggedText(text, shown);
+    PrintError("warning: %s", shown ? shown : "?");
+    free(shown);
+}
+
+// The file records of the setup at `setupPath` the walk reaches; 0 for none, or for a setup
+// the compile will refuse or write afresh.
+static int FilesHeld(const char *setupPath)
+{
+    OpenedSetup setup;
+    if (!setupPath || OpenSetup(setupPath, &setup) != 0)
+        return 0;
+    int records = 0, files = 0;
+    long long walkEnd;
+    WalkPayload(&setup.payload, &records, &files, &walkEnd);
+    CloseSetup(&setup);
+    return files;
+}
+
+FILE *OpenWarnedCommandFile(const char *commandPath, const char *setupPath, int *warnings)
+{
+    *warnings = 0;
+    FILE *commands = OpenCommandFile(commandPath);
+    if (!commands)
+        return NULL;
+    SetMessageSink(PrintWarning, NULL);
+    commands = LogCommandWarnings(commands, FilesHeld(setupPath), warnings);
+    SetMessageSink(NULL, NULL);
+    ClearMessageLog();
+    if (!commands)
+        PrintError("cannot read the command file %s to its end", commandPath);
+    return commands;
+}
+
+int FailsStrict(const Arguments *arguments, int warnings, const char *consequence)
+{
+    if (!(arguments->options & OPTION_STRICT) || warnings == 0)
+        return 0;
+    PrintError("%s: %d warning%s, and --strict: %s", arguments->operands[arguments->count - 1], warnings,
+               warnings == 1 ? "" : "s", consequence);
+    return 1;
+}
+
 // --- compile ------------------------------------------------------------------------------
 
 // Where a compile writes to a temporary in the setup's place (a build), the path it wrote
@@ -386,8 +437,11 @@ int RunCompile(const Arguments *arguments)
 {
     const char *setupPath = arguments->operands[0];
     const char *commandPath = arguments->operands[1];
-    FILE *commands = OpenCommandFile(commandPath);
-    if (!commands) {
+    int warnings;
+    FILE *commands = OpenWarnedCommandFile(commandPath, setupPath, &warnings);
+    if (!commands || FailsStrict(arguments, warnings, "nothing was appended")) {
+        if (commands)
+            fclose(commands);
         printf("%s\n", COMPILE_FAILED);
         return EXIT_FAILED;
     }
@@ -433,8 +487,12 @@ int RunBuild(const Arguments *arguments)
 {
     const char *setupPath = arguments->operands[0];
     const char *commandPath = arguments->operands[1];
-    FILE *commands = OpenCommandFile(commandPath);
-    if (!commands) {
+    // A build starts from the bare program: no file of SETUP's counts as held.
+    int warnings;
+    FILE *commands = OpenWarnedCommandFile(commandPath, NULL, &warnings);
+    if (!commands || FailsStrict(arguments, warnings, "nothing was written")) {
+        if (commands)
+            fclose(commands);
         printf("%s\n", COMPILE_FAILED);
         return EXIT_FAILED;
     }
@@ -536,7 +594,8 @@ int RunCheck(const Arguments *arguments)
     Check check = { 0, 0, 0, STUB_LENGTH };
     CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
     int failedRecords = 0;
-    FILE *commands = OpenCommandFile(commandPath);
+    int warnings;
+    FILE *commands = OpenWarnedCommandFile(commandPath, NULL, &warnings);
     if (!commands)
         return EXIT_FAILED;
     if (CompileCommandStream(NULL, commands, &report, &failedRecords) != 0) {
@@ -552,6 +611,8 @@ int RunCheck(const Arguments *arguments)
                    check.problems == 1 ? "" : "s");
         return EXIT_FAILED;
     }
+    if (FailsStrict(arguments, warnings, "the check fails"))
+        return EXIT_FAILED;
     printf("%s: %d record%s, %d of them file%s; compiled onto the bare program they make a setup of "
            "%lld bytes.\n", commandPath, check.records, check.records == 1 ? "" : "s", check.files,
            check.files == 1 ? "" : "s", check.setupLength);

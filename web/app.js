@@ -46,12 +46,18 @@
     return String(name).replace(/[\u0000-\u001f\u007f]/g, '?');
   }
 
+  // How a line of the tool is marked: standard error as a fault, its warnings as notes.
+  function lineClass(line) {
+    if (line.stream !== 'err') return null;
+    return line.text.indexOf('packwright: warning: ') === 0 ? 'note' : 'err';
+  }
+
   // Shows the output lines of a job, each as the tool prints it (standard error marked).
   function showLines(pre, lines, extra) {
     pre.hidden = false;
     pre.textContent = '';
     (lines || []).forEach(function (line) {
-      pre.appendChild(element('span', line.text + '\n', line.stream === 'err' ? 'err' : null));
+      pre.appendChild(element('span', line.text + '\n', lineClass(line)));
     });
     if (extra) pre.appendChild(element('span', extra + '\n', 'note'));
   }
@@ -61,7 +67,7 @@
     showLines(pre, []);
     pre.appendChild(element('span', words + '\n', 'note'));
     (lines || []).forEach(function (line) {
-      pre.appendChild(element('span', line.text + '\n', line.stream === 'err' ? 'err' : null));
+      pre.appendChild(element('span', line.text + '\n', lineClass(line)));
     });
   }
 
@@ -389,11 +395,9 @@
       note += ' The ' + result.changedTexts.join(' and ') + ' text in it differs from the one typed: a text ' +
         'holds at most ' + result.textLimit + ' bytes, lines that no longer fit are left out, and characters ' +
         'Windows-1252 lacks become "?". Open setup.exe above to see it as stored.';
+    // The compile's warnings (lines wider than the installer's text area among them) are
+    // its lines.
     showLines(output, result.lines, note);
-    // The compiler's warning on lines wider than the installer's text area, in its words.
-    result.wideLines.forEach(function (line) {
-      output.appendChild(element('span', line + '\n', 'note'));
-    });
   }
 
   // --- picking and dropping ------------------------------------------------------------

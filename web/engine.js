@@ -386,7 +386,6 @@ var PackwrightCore = (function () {
     var stored = coreJson(module, 'WebPrintTexts', '/make/setup.exe', { texts: [] }).texts;
     return { status: 0, lines: output, changedTexts: changedTexts(typed, stored),
              textLimit: module.ccall('WebTextLimit', 'number', [], []),
-             wideLines: callCore(module, 'WebPrintLongLines', ['string'], ['/make/setup.exe']).out,
              setup: takeResult(module, '/make/setup.exe') };
   }
 

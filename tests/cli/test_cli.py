@@ -16,7 +16,7 @@ import tempfile
 
 from tests.support.bitmaps import editor_banners, record_rows
 from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
-                                  write_bytes)
+                                  text_area_columns, write_bytes)
 from tests.support.runner import collect_tests, run_tests
 from tests.support.setup_format import (DATA_CHECKSUM_MARK, HEADER_SIZE, REC_BRANDING, REC_FILE,  # noqa: F401
                                         REC_INFORMATION, REC_LICENSE, STUB_LENGTH, header,
@@ -291,7 +291,11 @@ def test_compile_says_why_each_record_could_not_be_appended(folder):
     code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
     check_equal((code, out, error_lines(err)),
                 (1, b"hello-v1.prc (added)\n" + could_not_open % b"missing.prc" + b"ToDoDB.pdb (added)\n" + success,
-                 ["packwright: cannot add missing.prc: No such file or directory",
+                 ["packwright: warning: line 6: hello-v1.prc is added on line 2 already; the installer will write "
+                  "the later one",
+                  "packwright: warning: line 8: ToDoDB.pdb is added on line 4 already; the installer will write the "
+                  "later one",
+                  "packwright: cannot add missing.prc: No such file or directory",
                   "packwright: skipped ToDoDB.pdb: its ~ADD section stops at the failure before it",
                   "packwright: skipped hello-v1.prc: its ~ADD section stops at the failure before it",
                   "packwright: 3 records could not be appended"]), "a section cut short")
@@ -354,7 +358,7 @@ def test_compile_and_check_read_a_command_file_given_as_a_pipe(folder):
 
 
 def test_compile_refuses_what_is_no_whole_setup(folder):
-    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n")
+    write_bytes(os.path.join(folder, "commands.txt"), b"~LICENSE\nL\n~ADD\nhello-v1.prc\n")
     whole = record(REC_LICENSE, b"", b"Licence\n")
     cases = [
         ("notes.txt", b"an author's notes\n",
@@ -453,8 +457,9 @@ def test_control_characters_of_utf8_names_are_shown_as_the_report_shows_them(fol
                      "Windows-1252, the code page of record names.\nSuccess : Command file processed\n" % shown,
                      told + ["packwright: 2 records could not be appended"]), "compile of %r" % name)
         code, out, err = run(["check", "commands.txt"], folder)
+        twice = "packwright: warning: line 3: %s is added on line 2 already; the installer will write the later one" % shown
         check_equal((code, out, error_lines(err)),
-                    (1, b"", told + ["packwright: commands.txt: 2 problems; compile would not append all it lists"]),
+                    (1, b"", [twice] + told + ["packwright: commands.txt: 2 problems; compile would not append all it lists"]),
                     "check of %r" % name)
 
 
@@ -553,12 +558,14 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
         code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
         check_equal((code, out.decode(), error_lines(err)),
                     (1, logged + "\nSuccess : Command file processed\n",
-                     ["packwright: %s; no banner and lines are written" % reason,
+                     ["packwright: warning: the setup would install nothing: no ~ADD section names a file",
+                      "packwright: %s; no banner and lines are written" % reason,
                       "packwright: 1 record could not be appended"]), "compile with the banner %r" % name[-40:])
         check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "nothing appended")
         code, out, err = run(["check", "commands.txt"], folder)
         check_equal((code, out, error_lines(err)),
-                    (1, b"", ["packwright: %s; no banner and lines are written" % reason,
+                    (1, b"", ["packwright: warning: the setup would install nothing: no ~ADD section names a file",
+                              "packwright: %s; no banner and lines are written" % reason,
                               "packwright: commands.txt: 1 problem; compile would not append all it lists"]),
                     "check with the banner %r" % name[-40:])
 
@@ -1001,6 +1008,58 @@ def test_check_tells_what_compile_would_append_and_writes_nothing(folder):
     check_equal(sorted(os.listdir(folder)), sorted(before + ["bad.txt"]), "check wrote nothing")
 
 
+def test_check_and_compile_warn_of_what_would_disappoint_and_strict_fails(folder):
+    write_bytes(os.path.join(folder, "hello-v1.prc"), palm_file("hello-v1.prc"))
+    os.mkdir(os.path.join(folder, "old"))
+    write_bytes(os.path.join(folder, "old", "Hello-V1.prc"), palm_file("hello-v1.prc"))
+    columns = text_area_columns()
+    fits, wide = "x" * columns, "y" * (columns + 1)
+    twice = "the installer will write the later one"
+    cases = [
+        ("characters that become '?'", "~LICENSE\nCafé, fine\n~NOTICE\nby Ann ☃\n~ADD\nhello-v1.prc\n"
+         "~INFORMATION\nok\nsnow ☃\n",
+         ["line 4: characters with no Windows-1252 spelling will show as '?'",
+          "line 9: characters with no Windows-1252 spelling will show as '?'"]),
+        ("a file named twice, in any case", "~ADD\nhello-v1.prc\n~ADD\nold/Hello-V1.prc\n",
+         ["line 4: Hello-V1.prc is added on line 2 already; " + twice]),
+        ("no file at all", "~LICENSE\nL\n~add\nhello-v1.prc\n",
+         ['line 3: "~add" is not the keyword "~ADD" (keywords are in capitals), so the line is read as text',
+          "the setup would install nothing: no ~ADD section names a file"]),
+        ("a keyword in the wrong case", "~License\nL\n~ADD\nhello-v1.prc\n",
+         ['line 1: "~License" is not the keyword "~LICENSE" (keywords are in capitals), so the line is read '
+          "as text"]),
+        ("lines wider than the text area", "~LICENSE\n%s\n%s\n%s\n~INFORMATION\n%s\n~ADD\nhello-v1.prc\n"
+         % (fits, wide, wide + "z", fits), "~LICENSE text: line 2 has %d characters, and the installer's text area shows "
+         "%d of a line (1 more line is longer too)." % (columns + 1, columns)),
+    ]
+    for topic, commands, warnings in cases:
+        warnings = ["packwright: warning: " + w for w in ([warnings] if isinstance(warnings, str) else warnings)]
+        write_bytes(os.path.join(folder, "commands.txt"), commands.encode())
+        code, out, err = run(["check", "commands.txt"], folder)
+        check_equal((code, error_lines(err)), (0, warnings), "check: %s" % topic)
+        check("compiled onto the bare program" in out.decode(), "check still passes: %s" % topic)
+        code, out, err = run(["check", "--strict", "commands.txt"], folder)
+        strict = "packwright: commands.txt: %d warning%s, and --strict: " % (len(warnings), "s"[len(warnings) == 1:])
+        check_equal((code, out, error_lines(err)), (1, out, warnings + [strict + "the check fails"]),
+                    "check --strict: %s" % topic)
+        # compile says the same first; --strict then appends nothing.
+        run(["new", "--force", "setup.exe"], folder)
+        code, out, err = run(["compile", "--strict", "setup.exe", "commands.txt"], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"Error in processing command file.\n", warnings + [strict + "nothing was appended"]),
+                    "compile --strict: %s" % topic)
+        check_equal(read_bytes(os.path.join(folder, "setup.exe")), read_bytes(PROGRAM), "nothing appended: %s" % topic)
+        code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+        check_equal((code, error_lines(err)), (0, warnings), "compile: %s" % topic)
+    # What neither disappoints nor fails: a line exactly as wide as the area, a file added
+    # again onto a setup that holds files already, without ~ADD.
+    write_bytes(os.path.join(folder, "commands.txt"), ("~LICENSE\n%s\n~ADD\nhello-v1.prc\n" % fits).encode())
+    check_equal(run(["check", "--strict", "commands.txt"], folder)[::2], (0, b""), "a sound command file")
+    write_bytes(os.path.join(folder, "more.txt"), b"~INFORMATION\nMore.\n")
+    check_equal(run(["compile", "--strict", "setup.exe", "more.txt"], folder)[::2], (0, b""),
+                "a text added to a setup that holds files")
+
+
 def test_show_prints_the_texts_in_utf8_in_their_order(folder):
     hello = palm_file("hello-v1.prc")
     flipped = bytearray(record(REC_INFORMATION, b"", b"Damaged\n"))
@@ -1165,10 +1224,10 @@ def test_command_line_faults(folder):
         (["frobnicate"], 2, "packwright: unknown command 'frobnicate'"),
         (["--frobnicate"], 2, "packwright: unknown option '--frobnicate'"),
         (["new"], 2, "Usage: packwright new [--force] SETUP"),
-        (["compile", "a"], 2, "Usage: packwright compile SETUP COMMANDS"),
-        (["build", "a"], 2, "Usage: packwright build SETUP COMMANDS"),
-        (["-c", "a"], 2, "Usage: packwright -c SETUP COMMANDS"),
-        (["check"], 2, "Usage: packwright check COMMANDS"),
+        (["compile", "a"], 2, "Usage: packwright compile [--strict] SETUP COMMANDS"),
+        (["build", "a"], 2, "Usage: packwright build [--strict] SETUP COMMANDS"),
+        (["-c", "a"], 2, "Usage: packwright -c [--strict] SETUP COMMANDS"),
+        (["check"], 2, "Usage: packwright check [--strict] COMMANDS"),
         (["list"], 2, "Usage: packwright list [--json] SETUP"),
         (["list", "a", "b"], 2, "Usage: packwright list [--json] SETUP"),
         (["list", "--jsn", "a"], 2, "packwright: list: unknown option '--jsn'"),
@@ -1255,7 +1314,9 @@ def test_the_readmes_quick_start_prints_what_it_shows(folder):
     check(len(steps) >= 4, "the quick start's commands: %r" % steps)
     # Each command's output ends with a line of its own that carries its exit status.
     mark = "--- step done: "
-    script = "".join("%s\necho \"%s$?\"\n" % (command, mark) for command, shown in steps)
+    # Standard error joins standard output as on a terminal: the tool's warnings, written
+    # at once, come before what it prints to a pipe at its end.
+    script = "".join("%s 2>&1\necho \"%s$?\"\n" % (command, mark) for command, shown in steps)
     environment = dict(os.environ, PATH=os.path.dirname(TOOL) + os.pathsep + os.environ["PATH"])
     setups = []
     for attempt in ("first", "second"):

@@ -23,6 +23,9 @@
                                              on the screen (x y) and client size (w h)
      focus <hwnd>                         -> id of the control with the keyboard focus in
                                              <hwnd>'s thread, or none
+     shown <hwnd> <id> <line>             -> how many characters of line <line> (from 0) of a
+                                             multiline edit control end within its client
+                                             area less its right margin, and the line's length
      click <hwnd> <id>                    -> ok (posted BM_CLICK: a modal dialog it opens
                                              must not block the driver)
      settext <hwnd> <id> <text...>        -> ok (WM_SETTEXT; a combo box gets it in its edit)
@@ -424,6 +427,29 @@ static void ReadRect(HWND window, HWND control)
     Answer(line);
 }
 
+// What of a line an edit control that does not wrap shows: the characters whose right
+// edge, the position of the character after them, lies within the area it draws in.
+static void ReadShownCharacters(HWND edit, const char *lineWord)
+{
+    RECT client;
+    GetClientRect(edit, &client);
+    long right = client.right - HIWORD(Ask(edit, EM_GETMARGINS, 0, 0));
+    LRESULT start = Ask(edit, EM_LINEINDEX, (WPARAM)strtol(lineWord, NULL, 0), 0);
+    LRESULT length = Ask(edit, EM_LINELENGTH, (WPARAM)start, 0);
+    if (g_unanswered || start < 0)
+        return Answer("error no such line");
+    int shown = 0;
+    for (LRESULT i = 1; i <= length; ++i) {
+        LRESULT position = Ask(edit, EM_POSFROMCHAR, (WPARAM)(start + i), 0);
+        if (position == -1 || (short)LOWORD(position) > right)
+            break;
+        shown = (int)i;
+    }
+    char line[64];
+    wsprintfA(line, "%d %d", shown, (int)length);
+    Answer(line);
+}
+
 static void ReadGeometry(HWND window)
 {
     RECT outer;
@@ -683,6 +709,8 @@ static int RunCommand(char *line)
         Answer(IsWindowVisible(control) ? "1" : "0");
     else if (strcmp(command, "rect") == 0)
         ReadRect(window, control);
+    else if (strcmp(command, "shown") == 0)
+        ReadShownCharacters(control, NextWord(&args));
     else if (strcmp(command, "click") == 0) {
         PostMessageA(control, BM_CLICK, 0, 0);
         Answer("ok");

@@ -6,7 +6,7 @@ import os
 import subprocess
 
 from tests.support.checks import (check, check_equal, fixture_bytes, read_bytes, snapshot,
-                                  write_bytes)
+                                  text_area_columns, write_bytes)
 from tests.support.dialogs import (LICENCE, LICENCE_SHOWN, NOT_FOUND_TEXT, agree_licence,
                                    check_installed, check_licence_dialog, check_message_box,
                                    check_no_message_dialog, check_report_buttons, compile_run,
@@ -47,6 +47,25 @@ def test_licence_declined_writes_nothing():
         check_equal(snapshot(folder), before, "setup folder after %s" % how)
         check_installed(directory, {}, "after %s" % how)
     run_cases(endings, run_case)
+
+
+# A licence's prose, as an author writes one paragraph per line: what the text area shows of
+# such a line is what the compiler's warning on long lines counts with.
+PROSE = ("Permission is granted to install these files on any handheld you own, and to copy "
+         "them for your own use, provided that this notice is kept with every copy you make.")
+
+
+def test_the_text_area_shows_as_many_characters_as_the_compiler_warns_beyond():
+    samples = [PROSE, "x" * 200, "m" * 200, "0123456789" * 20]
+    install_palm_desktop(["Ann"])
+    program, _, _ = start_setup([text_record(REC_LICENSE, "\n".join(samples) + "\nend\n")])
+    dialog = session.wait_dialog()
+    shown = [session.shown(dialog, IDC_MESSAGE_TEXT, line) for line in range(len(samples))]
+    check_equal([length for _, length in shown], [len(sample) for sample in samples], "the lines as written")
+    check(all(count < length for count, length in shown), "every sample line is cut: %r" % shown)
+    check_equal(text_area_columns(), shown[0][0], "the characters of prose the licence shows of a line (%r)" % shown)
+    session.click(dialog, IDCANCEL)
+    check_equal(program.exit_code(), 0, "exit code after E&xit")
 
 
 def test_licence_agreed_leads_to_file_choice_that_refuses_no_pick():

@@ -1,6 +1,7 @@
 """checks.py: the failure every test and tool raises when something is not as expected,
 the checks that raise it with what was seen, and small helpers over files."""
 import os
+import re
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(REPO, "tests", "data", "palm")
@@ -45,3 +46,9 @@ def fixture_bytes(name):
 def snapshot(folder):
     """Names and bytes of every file in `folder`, to show that a run wrote nothing."""
     return {name: read_bytes(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
+
+
+def text_area_columns():
+    """The characters of a line the installer's text areas show, as the compiler warns with."""
+    with open(os.path.join(REPO, "builder", "text_area.h")) as f:
+        return int(re.search(r"TEXT_AREA_COLUMNS = (\d+)", f.read()).group(1))

@@ -314,6 +314,10 @@ class Session:
     def visible(self, window, control):
         return self.command("visible %s %s" % (window, control)) == "1"
 
+    def shown(self, window, control, line):
+        """(characters of line `line` an edit control shows whole, the line's length)."""
+        return tuple(int(v) for v in self.command("shown %s %s %d" % (window, control, line)).split())
+
     def rect(self, window, control):
         """(left, top, right, bottom) of a control in the window's client coordinates."""
         return tuple(int(v) for v in self.command("rect %s %s" % (window, control)).split())

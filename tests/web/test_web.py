@@ -23,7 +23,8 @@ from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from tests.support.checks import FIXTURES as PALM, REPO, Failure, check, check_equal, read_bytes, write_bytes
+from tests.support.checks import (FIXTURES as PALM, REPO, Failure, check, check_equal, read_bytes,
+                                  text_area_columns, write_bytes)
 from tests.support.runner import collect_tests, run_tests
 from tests.support.setup_format import (REC_BRANDING, REC_FILE, REC_INFORMATION, REC_LICENSE, STUB_LENGTH,
                                         parse_records, record)
@@ -927,25 +928,28 @@ def test_bytes_that_are_no_utf8_show_as_windows_1252(run):
 
 
 def test_long_lines_get_the_warning_of_the_text_area(run):
-    licence = "Short line.\n" + "x" * 100 + "\n" + "y" * 81
+    columns = text_area_columns()
+    licence = "Short line.\n" + "x" * 100 + "\n" + "y" * (columns + 1)
     run.load()
     run.driver.execute_script("document.getElementById('make-licence').value = arguments[0];", licence)
-    run.element("make-information").send_keys("z" * 80)
+    run.element("make-information").send_keys("z" * columns)
     run.element("make-button").click()
     run.take_downloads(["setup.exe"])
     run.wait_for(lambda: run.text("make-output") != "", "the make report")
-    check_equal(run.output_lines("make-output")[-1], "~LICENSE text: line 2 has 100 characters, and the installer's "
-                "text area shows 80 of a line (1 more line is longer too).", "warning")
-    check(not any(line.startswith("~INFORMATION") for line in run.output_lines("make-output")),
-          "a warning for a line of 80: %r" % run.output_lines("make-output"))
+    warning = ("packwright: warning: ~LICENSE text: line 2 has 100 characters, and the installer's text area "
+               "shows %d of a line (1 more line is longer too)." % columns)
+    check(warning in run.output_lines("make-output"), "the warning in %r" % run.output_lines("make-output"))
+    check(not any("~INFORMATION text" in line for line in run.output_lines("make-output")),
+          "a warning for a line of %d: %r" % (columns, run.output_lines("make-output")))
     # An opened setup's texts get it too, from the native tool's setup of the same text.
     setup = run.compiled(run.folder("wide-open"), "~INFORMATION\n%s\n~LICENSE\n%s\n" % ("w" * 90, licence), files=())
     run.open_setup(setup)
     check_equal(run.driver.execute_script("return Array.from(document.querySelectorAll('#texts p.note'))"
                                           ".map(function (p) { return p.textContent; });"),
-                ["~INFORMATION text: line 1 has 90 characters, and the installer's text area shows 80 of a line.",
-                 "~LICENSE text: line 2 has 100 characters, and the installer's text area shows 80 of a line "
-                 "(1 more line is longer too)."], "warnings of the opened setup")
+                ["~INFORMATION text: line 1 has 90 characters, and the installer's text area shows %d of a line."
+                 % columns,
+                 "~LICENSE text: line 2 has 100 characters, and the installer's text area shows %d of a line "
+                 "(1 more line is longer too)." % columns], "warnings of the opened setup")
 
 
 def test_records_readable_at_a_phone_width_of_360(run):
