@@ -28,6 +28,8 @@ PALM = FIXTURES
 
 TOOL = None
 PROGRAM = None
+# The warning of a command file that adds no file.
+NOTHING_TO_INSTALL = b"packwright: warning: the setup would install nothing: no ~ADD section names a file\n"
 
 
 def palm_file(name):
@@ -586,7 +588,9 @@ def test_banners_as_editors_save_them_give_the_record_of_the_24_bit_bottom_up_on
         setup = name + ".exe"
         run(["new", setup], folder)
         code, out, err = run(["compile", setup, "commands.txt"], folder)
-        check_equal((code, out, err), (0, b"Success : Command file processed\n", b""), "compile %s" % what)
+        # No ~ADD: the one warning is that the setup would install nothing.
+        check_equal((code, out, err), (0, b"Success : Command file processed\n", NOTHING_TO_INSTALL),
+                    "compile %s" % what)
         check_equal(parse_records(read_bytes(os.path.join(folder, setup))),
                     [(REC_BRANDING, b"", branding_data(pixels))], "the record of %s" % what)
     subprocess.run(["convert", os.path.join(folder, "picture.png"), "-resize", "320x50!", "-alpha", "off",
@@ -596,7 +600,8 @@ def test_banners_as_editors_save_them_give_the_record_of_the_24_bit_bottom_up_on
     code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
     check_equal((code, out.decode(), error_lines(err)),
                 (1, "Banner refused: small.bmp is 320 x 50 pixels, not 325 x 51.\nSuccess : Command file processed\n",
-                 ["packwright: cannot use the banner small.bmp: it is 320 x 50 pixels, not 325 x 51; "
+                 [NOTHING_TO_INSTALL.decode().rstrip("\n"),
+                  "packwright: cannot use the banner small.bmp: it is 320 x 50 pixels, not 325 x 51; "
                   "no banner and lines are written", "packwright: 1 record could not be appended"]),
                 "a banner of another size")
 
@@ -947,7 +952,8 @@ def test_writers_keep_the_mode_of_the_file_they_replace(folder):
         before = read_bytes(os.path.join(folder, name))
         os.chmod(os.path.join(folder, name), kept)
         code, out, err = run(args, folder)
-        check_equal((code, err), (0, b""), " ".join(args))
+        # more.txt adds no file: build warns that the setup would install nothing.
+        check_equal((code, err), (0, NOTHING_TO_INSTALL if args[0] == "build" else b""), " ".join(args))
         check(read_bytes(os.path.join(folder, name)) != before, "%s was written anew" % name)
         check_equal(oct(mode(name)), oct(kept), "the mode of %s" % name)
 
@@ -1213,6 +1219,7 @@ def test_extract_keeps_files_already_there_unless_forced_and_says_why_it_cannot_
     check_equal((code, out, error_lines(err)),
                 (1, b"", ["packwright: could not extract %s: cannot write locked/%s: Permission denied" % (name, name)
                           for name in ("hello-v1.prc", "new.prc")]), "extract into a folder it cannot write to")
+
 
 
 COMMANDS = ["build", "new", "compile", "-c", "check", "list", "verify", "extract", "show"]

@@ -259,8 +259,9 @@ def test_authors_banner_follows_the_scale():
 
 
 def test_progress_window_follows_the_scale():
-    # A quarter of the other test's file: played slowly, it still takes seconds.
-    records = [record(REC_FILE, test_progress.BIG_NAME, test_progress.BIG_BYTES[:64 << 20])]
+    # The other test's file, as long as it: on a busy machine the looks below take many of the
+    # installer's slices, and the window must outlast them. Once they are done it runs freely.
+    records = [record(REC_FILE, test_progress.BIG_NAME, test_progress.BIG_BYTES)]
     widths = {}
 
     def check_window(window, dpi):
