@@ -46,7 +46,7 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
 {
     Showing *showing = (Showing *)context;
     int index = ++showing->records;
-    if (header->type != REC_LICENSE && header->type != REC_INFORMATION)
+    if (header->type != REC_LICENSE && header->type != REC_INFORMATION && header->type != REC_TITLE)
         return 0;
     char typeWords[TYPE_WORDS_SIZE];
     DescribeRecordType(header->type, typeWords);

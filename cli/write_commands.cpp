@@ -14,6 +14,7 @@
 #include "cli/embedded_program.h"
 #include "payload/file_replace.h"
 #include "payload/record_writer.h"
+#include "payload/setup_title.h"
 #include "text/message_log.h"
 
 // A path a command file spells, up to four bytes a character, whole, as ShowLoggedText
@@ -112,7 +113,10 @@ static void DescribeAppendFailure(const SetupAppend *append, char *text)
 
 static const char *TextWords(int type)
 {
-    return type == REC_LICENSE ? "licence" : type == REC_BRANDING ? "banner and lines" : "information text";
+    return type == REC_LICENSE    ? "licence"
+           : type == REC_BRANDING ? "banner and lines"
+           : type == REC_TITLE    ? "title"
+                                  : "information text";
 }
 
 // One line on standard error for a record the compile could not append; 1 when it failed.
@@ -181,6 +185,12 @@ static void TellBannerFailure(void *, const char *path, int read, int systemErro
     else
         HostErrorText(systemError, reason, sizeof reason);
     PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
+}
+
+static void TellTitleFailure(void *, int use)
+{
+    PrintError(use == TITLE_WRONG_BYTES ? "the ~TITLE line's title holds a control character; no title is written"
+               : "~TITLE gives no title of 1 to 255 characters on its line; no title is written");
 }
 
 // 1 when `file` is something a command file may be read from to its end: a regular file, a
@@ -314,7 +324,7 @@ int RunCompile(const Arguments *arguments)
     }
     SetMessageSink(PrintLogEntry, NULL);
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
-                             TellBannerFailure };
+                             TellBannerFailure, TellTitleFailure };
     int failedRecords = 0;
     int compiled = CompileCommandStream(setupPath, commands, &report, &failedRecords);
     LogMessage(compiled != 0 ? COMPILE_FAILED : COMPILE_SUCCEEDED);
@@ -403,11 +413,17 @@ static void CheckBanner(void *context, const char *path, int read, int systemErr
     ++((Check *)context)->problems;
 }
 
+static void CheckTitle(void *context, int use)
+{
+    TellTitleFailure(context, use);
+    ++((Check *)context)->problems;
+}
+
 int RunCheck(const Arguments *arguments)
 {
     const char *commandPath = arguments->operands[0];
     Check check = { 0, 0, 0, STUB_LENGTH };
-    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
+    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner, CheckTitle };
     int failedRecords = 0;
     FILE *commands = OpenCommandFile(commandPath);
     if (!commands)
