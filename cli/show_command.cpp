@@ -12,6 +12,7 @@ struct Showing {
     const SetupPayload *payload;
     int records;
     int licences;
+    int titles;
     int problems;
 };
 
@@ -53,6 +54,8 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
     const char *note = "";
     if (header->type == REC_LICENSE && ++showing->licences > 1)
         note = "; the installer shows the first licence only";
+    if (header->type == REC_TITLE && ++showing->titles > 1)
+        note = "; the installer shows the first title only";
     char *text;
     long long length;
     int data = LoadRawRecordText(showing->payload, offset, header, &text, &length);
@@ -75,7 +78,7 @@ int RunShow(const Arguments *arguments)
 {
     const char *setupPath = arguments->operands[0];
     const OpenedSetup &setup = arguments->setup;
-    Showing showing = { &setup.payload, 0, 0, 0 };
+    Showing showing = { &setup.payload, 0, 0, 0, 0 };
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ShowRecord, &showing, &walkEnd);
     char damage[300];
