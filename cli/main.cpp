@@ -86,7 +86,7 @@ static const CommandRow commandTable[] = {
       "Writes the files of SETUP, or the ones named, into the folder DIR (made when\n"
       "missing) under the installer's rules, each whole or not at all. A file already\n"
       "in DIR is kept unless --force is given.\n" },
-    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the licence and information texts",
+    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the licence, texts and title",
       "Prints the licence and the information texts of SETUP in UTF-8, in the order\n"
       "the installer shows them.\n" },
 };
