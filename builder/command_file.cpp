@@ -271,6 +271,31 @@ const char *BannerPath(CommandReader *reader)
     return SecondToken(reader->source);
 }
 
+// Writes `value` (0 or more) in decimal at `text`; the end of the digits.
+static char *PutDecimal(char *text, int value)
+{
+    char digits[12];
+    int count = 0;
+    do
+        digits[count++] = (char)('0' + value % 10);
+    while ((value /= 10) > 0);
+    while (count > 0)
+        *text++ = digits[--count];
+    return text;
+}
+
+// "Banner refused: small.bmp is 320 x 50 pixels, not 325 x 51."
+static void LogWrongBannerSize(const char *path, const BitmapSize *size)
+{
+    char after[64];
+    char *end = PutDecimal(after + 4, size->width);
+    memcpy(after, " is ", 4);
+    memcpy(end, " x ", 3);
+    end = PutDecimal(end + 3, size->height);
+    strcpy(end, " pixels, not 325 x 51.");
+    LogNamed("Banner refused: ", path, after);
+}
+
 // "~BANNER picture.bmp": the bitmap named on the keyword line is read now, opened as the
 // command file spells it, as ~ADD opens its files; the section's other lines are ignored.
 // A later ~BANNER replaces it.
@@ -283,16 +308,19 @@ static int CompileBannerSection(Compilation *compilation, CommandReader *reader,
     Branding *branding = &draft->branding;
     if (!branding->banner)
         branding->banner = (unsigned char *)malloc(BANNER_PIXELS_SIZE);
-    int read = !path || !branding->banner ? -1 : ReadBannerBitmap(path, spelling, branding->banner);
+    BitmapSize size;
+    int read = !path || !branding->banner ? -1 : ReadBannerBitmap(path, spelling, branding->banner, &size);
     const CompileReport *report = compilation->report;
     if (read != 0 && report && report->banner)
-        report->banner(report->context, path, read, HostLastError());
+        report->banner(report->context, path, read, HostLastError(), &size);
     if (!path)
         LogMessage("~BANNER needs the name of a bitmap file on its line.");
     else if (read == -1)
         LogOpenFailure(loggedPath);
+    else if (read == -3)
+        LogWrongBannerSize(loggedPath, &size);
     else if (read == -2)
-        LogNamed("Banner refused: ", loggedPath, " is not a bitmap of 325 x 51 pixels in 24-bit colour.");
+        LogNamed("Banner refused: ", loggedPath, " is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour.");
     if (read == 0)
         branding->parts |= BRANDING_BANNER;
     else

@@ -3,6 +3,7 @@
 #define PACKWRIGHT_COMMAND_FILE_H
 
 #include "builder/command_reader.h"
+#include "payload/branding.h"
 
 enum { COMMAND_END = -2, COMMAND_TEXT = -1 };
 enum { SECTION_TEXT_SIZE = 5000 };
@@ -65,8 +66,9 @@ struct CompileReport {
     void (*skipped)(void *context, const char *filePath, const SetupAppend *unwritable);
     // A ~BANNER bitmap that is refused, so that no banner and lines are written: `path` as
     // the command file spells it, null when the line names none; `read` ReadBannerBitmap's
-    // result (-1 the file cannot be read, systemError then saying why; -2 it is no banner).
-    void (*banner)(void *context, const char *path, int read, int systemError);
+    // result (-1 the file cannot be read, systemError then saying why; -3 it is a bitmap of
+    // the size in *size; -2 it is no banner).
+    void (*banner)(void *context, const char *path, int read, int systemError, const BitmapSize *size);
     // A ~TITLE line whose title is refused, so that no title is written: `use` is
     // TITLE_WRONG_LENGTH (none, or 256 characters or more) or TITLE_WRONG_BYTES (a control
     // character), as payload/setup_title.h says.

@@ -22,7 +22,7 @@ struct OpenedSetup {
 };
 
 // The options a command may take; --help is every command's.
-enum { OPTION_FORCE = 1, OPTION_JSON = 2, OPTION_HELP = 4 };
+enum { OPTION_FORCE = 1, OPTION_JSON = 2, OPTION_HELP = 4, OPTION_BANNER = 8 };
 
 // What main does with a command's first operand before the command runs: nothing; opens it
 // as OpenReadableSetup does (the command judges what it holds); or opens it as
@@ -34,6 +34,7 @@ enum SetupUse { SETUP_NOT_OPENED, SETUP_READABLE, SETUP_WHOLE };
 struct Arguments {
     const char *command;  // its name as given ("compile" or "-c")
     int options;          // the OPTION_* given
+    const char *banner;   // --banner's FILE, when given
     int count;            // the operands, in order
     char **operands;
     OpenedSetup setup;    // operands[0], for a command whose row opens it

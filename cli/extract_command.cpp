@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "installer/install_file.h"
+#include "payload/branding.h"
 #include "payload/plain_file_name.h"
 #include "payload/record_check.h"
 #include "text/windows1252.h"
@@ -163,15 +164,81 @@ static int PrepareFolder(const char *folder, Extraction *extraction)
     return 0;
 }
 
+// Writes `head` and `pixels` into a new file `temporary` and moves it over `path`. 0, or -1
+// after saying why; no temporary is left either way.
+static int WriteBannerFile(const char *temporary, const char *path, const unsigned char *head,
+                           const unsigned char *pixels)
+{
+    HostFile file = HostCreateNew(temporary);
+    int written = file && HostWrite(file, head, BANNER_FILE_HEADER_SIZE) == 0 &&
+                  HostWrite(file, pixels, BANNER_PIXELS_SIZE) == 0 && HostKeepFile(file) == 0;
+    int error = HostLastError();
+    if (file && HostClose(file) != 0 && written) {
+        written = 0;
+        error = HostLastError();
+    }
+    if (written && HostReplaceFile(temporary, path) == 0)
+        return 0;
+    if (written)
+        error = HostLastError();
+    if (file)
+        HostRemoveFile(temporary);
+    char reason[ERROR_TEXT_SIZE];
+    HostErrorText(error, reason, sizeof reason);
+    if (file)
+        PrintError("cannot write the banner to %s: %s", path, reason);
+    else
+        PrintError("cannot write the banner to %s: its temporary file %s cannot be made: %s", path, temporary, reason);
+    return -1;
+}
+
+// Writes the banner the installer shows from `setupPath`'s payload into the bitmap file
+// `path`, whole or not at all, keeping a file already there unless `force`. 0, or -1 after
+// saying why.
+static int ExtractBanner(const SetupPayload *payload, const char *setupPath, const char *path, int force)
+{
+    Branding branding;
+    if (LoadBranding(payload, &branding) != 0 || !(branding.parts & BRANDING_BANNER)) {
+        FreeBranding(&branding);
+        PrintError("cannot extract the banner: %s holds none of its author's that the installer shows (it shows "
+                   "the program's own)", setupPath);
+        return -1;
+    }
+    struct stat status;
+    int result = -1;
+    char *temporary = (char *)malloc(strlen(path) + sizeof ".packwright.tmp");
+    if (!force && lstat(path, &status) == 0) {
+        PrintError("cannot write the banner to %s: it exists; --force replaces it", path);
+    } else if (!temporary) {
+        PrintError("cannot write the banner to %s: no memory", path);
+    } else {
+        unsigned char head[BANNER_FILE_HEADER_SIZE];
+        MakeBannerFileHeader(head);
+        strcat(strcpy(temporary, path), ".packwright.tmp");
+        result = WriteBannerFile(temporary, path, head, branding.banner);
+    }
+    if (result == 0)
+        printf("%s (the banner, extracted)\n", path);
+    free(temporary);
+    FreeBranding(&branding);
+    return result;
+}
+
 int RunExtract(const Arguments *arguments)
 {
     const char *setupPath = arguments->operands[0];
     const OpenedSetup &setup = arguments->setup;
+    int force = (arguments->options & OPTION_FORCE) != 0;
+    int bannerFailed = arguments->banner && ExtractBanner(&setup.payload, setupPath, arguments->banner, force) != 0;
+    // With --banner alone (main lets it stand for DIR) no file is written.
+    if (arguments->count == 1)
+        return bannerFailed ? EXIT_FAILED : EXIT_DONE;
     Extraction extraction;
     memset(&extraction, 0, sizeof extraction);
     extraction.names = arguments->operands + 2;
     extraction.nameCount = arguments->count - 2;
-    extraction.force = (arguments->options & OPTION_FORCE) != 0;
+    extraction.force = force;
+    extraction.failed = bannerFailed;
     int *found = (int *)calloc((size_t)arguments->count, sizeof *found);
     if (!found || PrepareFolder(arguments->operands[1], &extraction) != 0) {
         free(found);

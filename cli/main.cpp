@@ -22,19 +22,23 @@ struct OptionRow {
     int flag;
     char letter;       // its short form, or 0
     const char *name;  // its long form, without "--"
+    const char *value; // what the value it takes stands for, or null for none
 };
 
 static const OptionRow optionTable[] = {
-    { OPTION_FORCE, 'f', "force" },
-    { OPTION_JSON, 0, "json" },
-    { OPTION_HELP, 'h', "help" },
+    { OPTION_FORCE, 'f', "force", NULL },
+    { OPTION_JSON, 0, "json", NULL },
+    { OPTION_BANNER, 0, "banner", "FILE" },
+    { OPTION_HELP, 'h', "help", NULL },
 };
 enum { OPTION_COUNT = sizeof optionTable / sizeof optionTable[0] };
 
-// One option a command takes, with its help line as that command means it.
+// One option a command takes, with its help line as that command means it, and how many of
+// the command's operands it stands in for when given (--banner FILE for extract's DIR).
 struct OptionUse {
     int flag;
     const char *help;
+    int operandsSpared;
 };
 
 // A command with all that main does before it runs: its options, how many operands it takes
@@ -54,7 +58,7 @@ struct CommandRow {
 static const char HELP_LINE[] = "show this help and exit";
 
 static const CommandRow commandTable[] = {
-    { "new", RunNew, { { OPTION_FORCE, "replace SETUP whatever it holds, records included" } }, 1, 1,
+    { "new", RunNew, { { OPTION_FORCE, "replace SETUP whatever it holds, records included", 0 } }, 1, 1,
       SETUP_NOT_OPENED, "SETUP", "write the bare program (packwright.exe) to SETUP",
       "Writes the bare program, the packwright.exe built into this tool, to SETUP.\n"
       "A file already there is kept unless it is empty or a bare program itself.\n" },
@@ -72,7 +76,7 @@ static const CommandRow commandTable[] = {
       "program, and writes nothing: each file must be there, readable, a Palm\n"
       "database with a name the installer writes, spelt in Windows-1252, within the\n"
       "limits. Prints what would be appended; exit 1 on any problem.\n" },
-    { "list", RunList, { { OPTION_JSON, "the same as one JSON object" } }, 1, 1, SETUP_WHOLE, "SETUP",
+    { "list", RunList, { { OPTION_JSON, "the same as one JSON object", 0 } }, 1, 1, SETUP_WHOLE, "SETUP",
       "the records of SETUP and how their walk ends",
       "Lists the records of SETUP, one line each, and how their walk ends.\n"
       "Exit 1 when SETUP is not a whole setup.\n" },
@@ -81,14 +85,18 @@ static const CommandRow commandTable[] = {
       "writes, every file a well-formed Palm database, every checksum right and every\n"
       "branding record one the installer uses.\n"
       "Prints one line per problem; exit 0 only when there is none.\n" },
-    { "extract", RunExtract, { { OPTION_FORCE, "replace files already in DIR" } }, 2, -1, SETUP_WHOLE,
-      "SETUP DIR [NAME...]", "write the files of SETUP (or those named) to DIR",
+    { "extract", RunExtract,
+      { { OPTION_FORCE, "replace files already in DIR, and FILE", 0 },
+        { OPTION_BANNER, "write the author's banner the installer shows as a 24-bit\n"
+                         "                 bitmap file FILE", 1 } },
+      2, -1, SETUP_WHOLE, "SETUP [DIR [NAME...]]", "write SETUP's files to DIR, its banner to FILE",
       "Writes the files of SETUP, or the ones named, into the folder DIR (made when\n"
       "missing) under the installer's rules, each whole or not at all. A file already\n"
-      "in DIR is kept unless --force is given.\n" },
-    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the licence, texts and title",
-      "Prints the licence and the information texts of SETUP in UTF-8, in the order\n"
-      "the installer shows them.\n" },
+      "in DIR is kept unless --force is given. With --banner, DIR may be left out.\n" },
+    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the texts, lines and title",
+      "Prints the licence, the information texts and the title of SETUP in UTF-8, in\n"
+      "the order of their records, then the author's notice and web lines and whether\n"
+      "the setup has a banner of the author's.\n" },
 };
 
 static const char HELP_TEXT[] =
@@ -153,8 +161,11 @@ static void FormatUsage(const CommandRow *row, char *usage)
 {
     int length = snprintf(usage, USAGE_SIZE, "%s", row->name);
     for (const OptionUse &use : row->options)
-        if (use.flag)
-            length += snprintf(usage + length, (size_t)(USAGE_SIZE - length), " [--%s]", FindOption(use.flag)->name);
+        if (use.flag) {
+            const OptionRow *option = FindOption(use.flag);
+            length += snprintf(usage + length, (size_t)(USAGE_SIZE - length), option->value ? " [--%s %s]" : " [--%s]",
+                               option->name, option->value);
+        }
     snprintf(usage + length, (size_t)(USAGE_SIZE - length), " %s", row->operands);
 }
 
@@ -165,7 +176,13 @@ static void PrintOptionHelp(int flag, const char *help)
     char letter[8] = "    ";
     if (option->letter)
         snprintf(letter, sizeof letter, "-%c, ", option->letter);
-    printf("  %s--%-9s%s\n", letter, option->name, help);
+    char spelt[32];
+    snprintf(spelt, sizeof spelt, option->value ? "%s %s" : "%s", option->name, option->value);
+    // One too long for the column has its help on the next line, at the column.
+    if (strlen(spelt) > 9)
+        printf("  %s--%s\n%17s%s\n", letter, spelt, "", help);
+    else
+        printf("  %s--%-9s%s\n", letter, spelt, help);
 }
 
 static void ShowCommandHelp(const CommandRow *row)
@@ -218,7 +235,7 @@ static int ParseOptions(const CommandRow *row, int argc, char **argv, Arguments 
     memset(longOptions, 0, sizeof longOptions);
     for (int i = 0; i < OPTION_COUNT; ++i) {
         longOptions[i].name = optionTable[i].name;
-        longOptions[i].has_arg = no_argument;
+        longOptions[i].has_arg = optionTable[i].value ? required_argument : no_argument;
         longOptions[i].val = optionTable[i].flag;
         if (optionTable[i].letter)
             letters[letterCount++] = optionTable[i].letter;
@@ -242,6 +259,11 @@ static int ParseOptions(const CommandRow *row, int argc, char **argv, Arguments 
         }
         if (option != '?' && (accepted & flag)) {
             arguments->options |= flag;
+            if (flag == OPTION_BANNER)
+                arguments->banner = optarg;
+        } else if (option == '?' && optopt == OPTION_BANNER && (accepted & OPTION_BANNER)) {
+            PrintError("%s: option '--banner' needs a file name", row->name);
+            return UsageError(row);
         } else {
             // As it was written: a long option by its name, a short one by its letter; a long
             // one getopt_long does not know is left whole in argv.
@@ -271,7 +293,11 @@ static int PrepareCommand(const CommandRow *row, int argc, char **argv, Argument
     int status = ParseOptions(row, argc, argv, arguments);
     if (status >= 0)
         return status;
-    if (arguments->count < row->fewestOperands ||
+    int fewest = row->fewestOperands;
+    for (const OptionUse &use : row->options)
+        if (use.flag && (arguments->options & use.flag))
+            fewest -= use.operandsSpared;
+    if (arguments->count < fewest ||
         (row->mostOperands >= 0 && arguments->count > row->mostOperands))
         return UsageError(row);
     if (row->setupUse == SETUP_READABLE && OpenReadableSetup(arguments->operands[0], &arguments->setup) != 0)

@@ -170,7 +170,7 @@ static void TellSkipped(void *, const char *filePath, const SetupAppend *unwrita
                unwritable->path ? unwritable->path : "", reason);
 }
 
-static void TellBannerFailure(void *, const char *path, int read, int systemError)
+static void TellBannerFailure(void *, const char *path, int read, int systemError, const BitmapSize *size)
 {
     if (!path) {
         PrintError("~BANNER names no bitmap file on its line; no banner and lines are written");
@@ -179,9 +179,11 @@ static void TellBannerFailure(void *, const char *path, int read, int systemErro
     char shown[SHOWN_PATH_SIZE];
     char reason[ERROR_TEXT_SIZE];
     ShowPath(path, shown);
-    if (read == -2)
-        snprintf(reason, sizeof reason, "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, "
-                                        "bottom row first");
+    if (read == -3)
+        snprintf(reason, sizeof reason, "it is %d x %d pixels, not 325 x 51", size->width, size->height);
+    else if (read == -2)
+        snprintf(reason, sizeof reason, "it is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour, "
+                                        "uncompressed or with bit fields");
     else
         HostErrorText(systemError, reason, sizeof reason);
     PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
@@ -407,9 +409,9 @@ static void CheckSkipped(void *context, const char *filePath, const SetupAppend 
     ++((Check *)context)->problems;
 }
 
-static void CheckBanner(void *context, const char *path, int read, int systemError)
+static void CheckBanner(void *context, const char *path, int read, int systemError, const BitmapSize *size)
 {
-    TellBannerFailure(context, path, read, systemError);
+    TellBannerFailure(context, path, read, systemError, size);
     ++((Check *)context)->problems;
 }
 

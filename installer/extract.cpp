@@ -1,4 +1,4 @@
-/* extract.cpp: walks the setup's payload again and acts on each record in order:
+/* extract.cpp: walks the setup's payload once more and acts on each record in order:
    information texts are shown where they stand, picked files are written into the install
    folder. The walk is scan.cpp's, the same that listed the files; how a text is shown is
    the caller's. */

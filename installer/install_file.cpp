@@ -25,13 +25,9 @@ static int WriteCheckedData(const SetupPayload *payload, long long offset,
         return INSTALL_FILE_CUT_SHORT;
     if (HostSeek(payload->file, data.start) != 0)
         return -1;
-    uint32_t crc;
-    StartRecordChecksum(header, &crc);
-    int copied = CopyBytes(payload->file, temp, header->length, &crc, watch);
+    int copied = CopyCheckedBytes(payload->file, temp, header, watch);
     if (copied != 0)
-        return copied;
-    if (!RecordChecksumHolds(header, crc))
-        return INSTALL_FILE_MISMATCH;
+        return copied == RECORD_SUM_FAILS ? INSTALL_FILE_MISMATCH : copied;
     return HostFileLength(temp) == header->length ? 0 : -2;
 }
 

@@ -14,10 +14,27 @@ struct Branding {
     unsigned char *banner;             // BANNER_PIXELS_SIZE bytes with BRANDING_BANNER, from malloc
 };
 
-// Reads the pixels of a bitmap file into banner (BANNER_PIXELS_SIZE bytes); `spelling` (a
-// PathSpelling) says how the path is spelt. 0; -1 when the file cannot be opened or read; -2 when it is not an uncompressed bitmap of 325 x 51 pixels
-// in 24-bit colour stored bottom row first (as most programs save one).
-int ReadBannerBitmap(const char *path, int spelling, unsigned char *banner);
+// A bitmap's width and height in pixels, as its header gives them (the height without the
+// sign that marks a bitmap stored top row first).
+struct BitmapSize {
+    int width;
+    int height;
+};
+
+// Reads a bitmap file of 325 x 51 pixels into banner (BANNER_PIXELS_SIZE bytes, the record's
+// rows: 24 bits, bottom row first, padding zero); `spelling` (a PathSpelling) says how the
+// path is spelt. The file may hold 24 or 32 bits a pixel (a fourth byte, alpha or not, is
+// dropped), rows in either order, uncompressed or with bit fields (the masks as it gives
+// them, after a 40-byte header or within a longer one). 0; -1 when the file cannot be
+// opened or read; -3 when it is a bitmap of another size, which *size then holds; -2 when it
+// is none of these.
+int ReadBannerBitmap(const char *path, int spelling, unsigned char *banner, BitmapSize *size);
+
+// Fills the BANNER_FILE_HEADER_SIZE bytes of `head` that put a banner's pixels, as the
+// record holds them, into a bitmap file of their own: the file holds `head` and then
+// the BANNER_PIXELS_SIZE bytes.
+enum { BANNER_FILE_HEADER_SIZE = 54 };
+void MakeBannerFileHeader(unsigned char *head);
 
 // Writes `branding` as one REC_BRANDING record into a begun append. 0, or -1 when a write
 // failed or memory could not be had.

@@ -14,6 +14,7 @@ int CheckRecordData(const SetupPayload *payload, long long offset, const SetupRe
     uint32_t crc;
     if (!StartRecordChecksum(header, &crc))
         return RECORD_DATA_WHOLE;
-    int checked = HostSeek(payload->file, data.start) == 0 ? CheckRecordBytes(payload->file, header) : -1;
-    return checked == 0 ? RECORD_DATA_WHOLE : checked == -2 ? RECORD_DATA_MISMATCH : RECORD_DATA_UNREADABLE;
+    // Read through without a destination, as an install would copy them.
+    int checked = HostSeek(payload->file, data.start) == 0 ? CopyCheckedBytes(payload->file, NULL, header, NULL) : -1;
+    return checked == 0 ? RECORD_DATA_WHOLE : checked == RECORD_SUM_FAILS ? RECORD_DATA_MISMATCH : RECORD_DATA_UNREADABLE;
 }

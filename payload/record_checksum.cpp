@@ -4,20 +4,7 @@
 
 #include <string.h>
 
-#include "payload/byte_copy.h"
 #include "payload/crc32.h"
-
-uint32_t RecordHeaderSum(const SetupRecordHeader *header)
-{
-    // The type and the length decide what is installed, as much as the data does.
-    return Crc32Update(0, header, CHECKED_HEADER_SIZE);
-}
-
-void SealRecordHeader(SetupRecordHeader *header, uint32_t sum)
-{
-    header->checksum = sum;
-    memcpy(header->checksumMark, CHECKSUM_MARK, sizeof CHECKSUM_MARK);
-}
 
 // A mark's four bytes as one number: two compares of a word, not two calls of memcmp.
 static uint32_t MarkWord(const char *mark)
@@ -36,24 +23,18 @@ int StartRecordChecksum(const SetupRecordHeader *header, uint32_t *crc)
     return mark == MarkWord(CHECKSUM_MARK) || mark == MarkWord(DATA_CHECKSUM_MARK);
 }
 
-int RecordChecksumHolds(const SetupRecordHeader *header, uint32_t crc)
-{
-    uint32_t start;
-    return !StartRecordChecksum(header, &start) || crc == header->checksum;
-}
-
-int RecordBytesHold(const SetupRecordHeader *header, const void *data, long long length)
+int RecordBytesHold(const SetupRecordHeader *header, const void *data, size_t length)
 {
     uint32_t crc;
-    return !StartRecordChecksum(header, &crc) || Crc32Update(crc, data, (size_t)length) == header->checksum;
+    return !StartRecordChecksum(header, &crc) || Crc32Update(crc, data, length) == header->checksum;
 }
 
-int CheckRecordBytes(HostFile file, const SetupRecordHeader *header)
+int CopyCheckedBytes(HostFile from, HostFile to, const SetupRecordHeader *header, const CopyWatch *watch)
 {
     uint32_t crc;
-    if (!StartRecordChecksum(header, &crc))
-        return 0;
-    if (CopyBytes(file, NULL, header->length, &crc, NULL) != 0)
-        return -1;
-    return crc == header->checksum ? 0 : -2;
+    int checked = StartRecordChecksum(header, &crc);
+    int copied = CopyBytes(from, to, header->length, &crc, watch);
+    if (copied != 0)
+        return copied;
+    return checked && crc != header->checksum ? RECORD_SUM_FAILS : 0;
 }

@@ -7,12 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "payload/crc32.h"
 #include "payload/record_checksum.h"
 
-void ExpandLineEnds(const char *raw, long long length, char *out)
+void ExpandLineEnds(const char *raw, int length, char *out)
 {
-    for (long long i = 0; i < length; ++i) {
+    for (int i = 0; i < length; ++i) {
         if (raw[i] == '\n')
             *out++ = '\r';
         *out++ = raw[i];
@@ -21,7 +20,7 @@ void ExpandLineEnds(const char *raw, long long length, char *out)
 }
 
 int LoadRawRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                      char **text, long long *length)
+                      char **text, int *length)
 {
     *text = NULL;
     *length = 0;
@@ -48,11 +47,11 @@ int LoadRawRecordText(const SetupPayload *payload, long long offset, const Setup
         return RECORD_DATA_PAST_END;
     if (got != data.present)
         return RECORD_DATA_UNREADABLE;
-    return RecordChecksumHolds(header, Crc32Update(crc, raw, (size_t)got)) ? RECORD_DATA_WHOLE : RECORD_DATA_MISMATCH;
+    return RecordBytesHold(header, raw, got) ? RECORD_DATA_WHOLE : RECORD_DATA_MISMATCH;
 }
 
 char *LoadShownRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                          long long *length)
+                          int *length)
 {
     char *text;
     if (LoadRawRecordText(payload, offset, header, &text, length) == RECORD_DATA_WHOLE)
@@ -64,15 +63,15 @@ char *LoadShownRecordText(const SetupPayload *payload, long long offset, const S
 char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
     char *raw;
-    long long length;
+    int length;
     if (LoadRawRecordText(payload, offset, header, &raw, &length) != RECORD_DATA_WHOLE) {
         free(raw);
         return NULL;
     }
-    long long lineFeeds = 0;
-    for (long long i = 0; i < length; ++i)
+    int lineFeeds = 0;
+    for (int i = 0; i < length; ++i)
         lineFeeds += raw[i] == '\n';
-    char *text = (char *)malloc((size_t)(length + lineFeeds + 1));
+    char *text = (char *)malloc((size_t)length + lineFeeds + 1);
     if (!text)
         return raw;  // shown with bare line feeds rather than not at all
     ExpandLineEnds(raw, length, text);

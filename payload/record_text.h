@@ -16,12 +16,12 @@
 // RECORD_DATA_MISMATCH when its CRC-32 does not hold; RECORD_DATA_UNREADABLE when a read
 // failed on data with a checksum, or no memory.
 int LoadRawRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                      char **text, long long *length);
+                      char **text, int *length);
 
 // The text as the installer shows it, as stored (it ends at its first NUL): null when the
 // installer passes over it (LoadRawRecordText says why). From malloc; free() it.
 char *LoadShownRecordText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
-                          long long *length);
+                          int *length);
 
 // LoadShownRecordText with each "\n" made "\r\n", for the edit control. Null when the
 // installer passes over the record, or memory cannot be had. The caller frees it with free().
@@ -29,6 +29,6 @@ char *LoadRecordText(const SetupPayload *payload, long long offset, const SetupR
 
 // Copies raw[0..length) into out, "\n" becoming "\r\n", and NUL-terminates. `out` must have
 // room for length + the number of "\n" + 1 bytes.
-void ExpandLineEnds(const char *raw, long long length, char *out);
+void ExpandLineEnds(const char *raw, int length, char *out);
 
 #endif

@@ -32,6 +32,8 @@ int ReadRecordHeader(const SetupPayload *payload, long long offset, SetupRecordH
     return 0;
 }
 
+// The rule by which the walk below ends at WALK_PAST_END (data must end by payload->end),
+// told to each reader of a record's data.
 RecordData RecordDataAt(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
     // A header read whole lies before the payload's end: `available` is never negative.
@@ -63,7 +65,7 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
         long long next = NextRecordOffset(offset, &header);
         if (next < 0)
             return WALK_BROKEN;
-        if (!RecordDataAt(payload, offset, &header).whole)
+        if (next > payload->end)
             return WALK_PAST_END;
         *walkEnd = offset = next;
     }

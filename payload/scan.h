@@ -56,8 +56,8 @@ const char *WalkEndName(int end);
 // 0 goes on; anything else stops the walk after this record.
 typedef int (*RecordVisitor)(void *context, long long offset, const SetupRecordHeader *header);
 
-// Walks the payload from STUB_LENGTH (of an opened setup): a header is read where the one
-// before ends (offset + 272 + length), and visit is called for each header read whole before the payload's end,
+// Walks the payload from STUB_LENGTH: a header is read where the one before ends (offset +
+// 272 + length), and visit is called for each header read whole before the payload's end,
 // the one whose data runs past the end and the one whose length no walk can pass included.
 // *walkEnd is set to where the last record that the walk passed ends (STUB_LENGTH for
 // none; for WALK_BROKEN the broken header's offset). Returns a WalkEnd.

@@ -64,12 +64,12 @@ int JudgeTitleRecord(const SetupPayload *payload, long long offset, const SetupR
     if (header->length < 1 || header->length >= TITLE_SIZE)
         return TITLE_WRONG_LENGTH;
     char *text;
-    long long length;
+    int length;
     int data = LoadRawRecordText(payload, offset, header, &text, &length);
     int use = TITLE_DAMAGED;
     // A title cut short would caption the windows with part of it.
     if (data == RECORD_DATA_WHOLE && text && length == header->length)
-        use = JudgeTitleText(text, (int)length);
+        use = JudgeTitleText(text, length);
     if (use == TITLE_USED && title)
         memcpy(title, text, (size_t)length + 1);
     free(text);

@@ -52,14 +52,14 @@ static long long FindPayloadEnd(HostFile file, SetupPayload *payload)
     SetupPayload before = { file, signature.tableOffset, 1, 0 };
     long long walkEnd;
     long long lastEnd = STUB_LENGTH;
-    int walk = VisitPayload(&before, NoteRecordEnd, &lastEnd, &walkEnd);
-    if (walk == WALK_UNREADABLE)
+    if (VisitPayload(&before, NoteRecordEnd, &lastEnd, &walkEnd) == WALK_UNREADABLE)
         return -1;
     payload->isSigned = lastEnd <= signature.tableOffset;
     if (!payload->isSigned)
         return length;
-    // Bytes too few for a header that are the signer's zeros are no tail of the records.
-    if (walk == WALK_SHORT_TAIL && IsSignerPadding(file, walkEnd, signature.tableOffset))
+    // Bytes too few for a header that are the signer's zeros are no tail of the records (a
+    // walk that ends anywhere else leaves none or 272 and more bytes before the table).
+    if (IsSignerPadding(file, walkEnd, signature.tableOffset))
         payload->paddingAt = walkEnd;
     return signature.tableOffset;
 }

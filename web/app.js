@@ -349,8 +349,8 @@
         ', which a command file reads as a keyword, not as text. Change that line.';
     var banner = result.bannerProblem;
     if (banner && banner.kind === 'size')
-      return 'The banner ' + banner.name + ' is not a bitmap of 325 × 51 pixels in 24-bit colour, ' +
-        'uncompressed: save it so from a paint program, or pick another.';
+      return 'The banner ' + banner.name + ' is not a bitmap of 325 × 51 pixels in 24-bit or 32-bit colour, ' +
+        'uncompressed or with bit fields: save it so from a paint program, or pick another.';
     if (banner)
       return 'The banner ' + banner.name + ' could not be read: pick it again.';
     return null;

@@ -363,7 +363,7 @@ var PackwrightCore = (function () {
     if (job.banner && !job.commandFile) {
       var banner = module.ccall('WebCheckBanner', 'number', ['string'], [job.banner.name]);
       if (banner !== 0) {
-        refused.bannerProblem = { name: job.banner.name, kind: banner === -2 ? 'size' : 'unread' };
+        refused.bannerProblem = { name: job.banner.name, kind: banner === -1 ? 'unread' : 'size' };
         return refused;
       }
     }

@@ -43,7 +43,7 @@ static int SameStoredName(const char *a, const char *b)
 // stored; null when it would not be shown at all. From malloc.
 static char *LoadStoredText(const SetupPayload *payload, long long offset, const SetupRecordHeader *header)
 {
-    long long length;
+    int length;
     return LoadShownRecordText(payload, offset, header, &length);
 }
 
@@ -429,9 +429,10 @@ int WebPrintMissingFiles(const char *commandPath)
 }
 
 // Whether the bitmap file at `bitmapPath` is one a compile takes for a banner: 0 when it is,
-// -2 when it is no bitmap of 325 x 51 pixels in 24-bit colour, -1 when it cannot be read.
+// -2 or -3 (another size) when it is not, -1 when it cannot be read.
 int WebCheckBanner(const char *bitmapPath)
 {
     static unsigned char banner[BANNER_PIXELS_SIZE];
-    return ReadBannerBitmap(bitmapPath, PATH_UTF8, banner);
+    BitmapSize size;
+    return ReadBannerBitmap(bitmapPath, PATH_UTF8, banner, &size);
 }

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 
+from tests.support.bitmaps import editor_banners, record_rows
 from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, read_bytes,  # noqa: F401
                                   write_bytes)
 from tests.support.runner import collect_tests, run_tests
@@ -409,7 +410,7 @@ def test_compile_writes_the_authors_banner_and_lines_and_list_names_them(folder)
     check_equal(json_list(folder, "setup.exe")["records"][0]["type_name"], "branding", "list --json")
     run(["new", "other.exe"], folder)
     code, out, err = run(["compile", "other.exe", "bad.txt"], folder)
-    check_equal((code, out), (1, b"Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.\n"
+    check_equal((code, out), (1, b"Banner refused: small.bmp is 324 x 51 pixels, not 325 x 51.\n"
                                  b"Success : Command file processed\n"), "a banner of the wrong size")
     check_equal(parse_records(read_bytes(os.path.join(folder, "other.exe"))), [], "nothing written")
 
@@ -423,9 +424,9 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
     os.makedirs(deep)
     long_path = os.path.join(deep, "notes.bmp")
     write_bytes(long_path, b"some notes, no bitmap")
-    not_a_banner = "it is not a bitmap of 325 x 51 pixels in 24-bit colour, uncompressed, bottom row first"
+    not_a_banner = "it is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour, uncompressed or with bit fields"
     cases = [
-        ("small.bmp", "Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit colour.",
+        ("small.bmp", "Banner refused: small.bmp is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour.",
          "cannot use the banner small.bmp: " + not_a_banner),
         ("missing.bmp", "Packwright Error - Could not open file.\nmissing.bmp\n ",
          "cannot use the banner missing.bmp: No such file or directory"),
@@ -433,7 +434,7 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
          "cannot use the banner pipe.bmp: Invalid argument"),
         ("", "~BANNER needs the name of a bitmap file on its line.",
          "~BANNER names no bitmap file on its line"),
-        (long_path, "Banner refused: %s is not a bitmap of 325 x 51 pixels in 24-bit colour." % long_path,
+        (long_path, "Banner refused: %s is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour." % long_path,
          "cannot use the banner %s: %s" % (long_path, not_a_banner)),
     ]
     for name, logged, reason in cases:
@@ -450,6 +451,37 @@ def test_check_fails_wherever_compile_refuses_a_banner(folder):
                     (1, b"", ["packwright: %s; no banner and lines are written" % reason,
                               "packwright: commands.txt: 1 problem; compile would not append all it lists"]),
                     "check with the banner %r" % name[-40:])
+
+
+def branding_data(pixels, notice=b"", web=b""):
+    parts = (1 if notice or web else 0) | (2 if pixels else 0)
+    return struct.pack("<i", parts) + notice.ljust(256, b"\0") + web.ljust(256, b"\0") + pixels
+
+
+def test_banners_as_editors_save_them_give_the_record_of_the_24_bit_bottom_up_one(folder):
+    """ImageMagick's 24 and 32 bits, bit fields, headers of 40 and 124 bytes, either row
+    order: one record, the 24-bit bottom-up file's rows; a bitmap of another size is named."""
+    banners = editor_banners(folder)
+    pixels = record_rows(os.path.join(folder, banners[0][1]))
+    check_equal(len(pixels), 976 * 51, "the reference's rows")
+    for what, name in banners:
+        write_bytes(os.path.join(folder, "commands.txt"), ("~BANNER %s\n" % name).encode())
+        setup = name + ".exe"
+        run(["new", setup], folder)
+        code, out, err = run(["compile", setup, "commands.txt"], folder)
+        check_equal((code, out, err), (0, b"Success : Command file processed\n", b""), "compile %s" % what)
+        check_equal(parse_records(read_bytes(os.path.join(folder, setup))),
+                    [(REC_BRANDING, b"", branding_data(pixels))], "the record of %s" % what)
+    subprocess.run(["convert", os.path.join(folder, "picture.png"), "-resize", "320x50!", "-alpha", "off",
+                    "BMP3:" + os.path.join(folder, "small.bmp")], check=True, timeout=120)
+    write_bytes(os.path.join(folder, "commands.txt"), b"~BANNER small.bmp\n")
+    run(["new", "setup.exe"], folder)
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out.decode(), error_lines(err)),
+                (1, "Banner refused: small.bmp is 320 x 50 pixels, not 325 x 51.\nSuccess : Command file processed\n",
+                 ["packwright: cannot use the banner small.bmp: it is 320 x 50 pixels, not 325 x 51; "
+                  "no banner and lines are written", "packwright: 1 record could not be appended"]),
+                "a banner of another size")
 
 
 # --- list and verify -------------------------------------------------------------------------
@@ -690,8 +722,8 @@ def test_compile_writes_the_title_and_list_show_and_verify_read_it(folder):
     title = json_list(folder, "setup.exe")["records"][1]
     check_equal((title["type_name"], title["title"], title["used"]), ("title", "Café 2.1", True), "list --json")
     code, out, err = run(["show", "setup.exe"], folder)
-    check_equal(out.decode(), "--- licence (record 1, 2 bytes) ---\nL\n--- title (record 2, 8 bytes) ---\nCafé 2.1\n",
-                "show")
+    check_equal(out.decode(), "--- licence (record 1, 2 bytes) ---\nL\n--- title (record 2, 8 bytes) ---\nCafé 2.1\n"
+                "--- banner and lines: the program's own ---\n", "show")
     code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
     check_equal((code, out), (1, b"The setup has a title already; a setup holds one title.\n"
                                  b"Success : Command file processed\n"), "a second title")
@@ -918,12 +950,86 @@ def test_show_prints_the_texts_in_utf8_in_their_order(folder):
                 "--- licence (record 2, 30 bytes) ---\nCafé licence\n\nsecond paragraph\n"
                 "--- information (record 4, 30 bytes) ---\nShown up to here\n"
                 "--- licence (record 5, 17 bytes; the installer shows the first licence only) ---\n"
-                "A second licence\n", "the texts")
+                "A second licence\n--- banner and lines: the program's own ---\n", "the texts")
     make_setup(folder, payload + bytes(flipped))
     code, out, err = run(["show", "setup.exe"], folder)
     check_equal(code, 1, "a text whose CRC-32 does not hold")
     check(out.decode().endswith("--- information (record 6, 8 bytes): its data does not match its CRC-32; "
-                                "the installer passes over it ---\n"), out)
+                                "the installer passes over it ---\n--- banner and lines: the program's own ---\n"), out)
+
+
+def test_show_prints_the_lines_and_says_whether_the_setup_has_a_banner(folder):
+    pixels = bytes(range(256)) * 194 + bytes(112)
+    lines = "--- banner and lines (record 2, %d bytes) ---\nnotice line: Ann’s tools\nweb line: ann.example.org\n"
+    banner = "banner: the author's, 325 x 51 pixels (extract --banner FILE writes it)\n"
+    own = "--- banner and lines: the program's own ---\n"
+    text = record(REC_LICENSE, b"", b"L\n")
+    notice, web = "Ann’s tools".encode("cp1252"), b"ann.example.org"
+    damaged = record(REC_BRANDING, b"", branding_data(b"", notice, web), damaged_at=10)
+    cases = [
+        ("lines and banner", [record(REC_BRANDING, b"", branding_data(pixels, notice, web))], 0,
+         lines % 50292 + banner),
+        ("lines only", [record(REC_BRANDING, b"", branding_data(b"", notice, web))], 0,
+         lines % 516 + "banner: the program's own\n"),
+        ("banner only", [record(REC_BRANDING, b"", branding_data(pixels))], 0,
+         "--- banner and lines (record 2, 50292 bytes) ---\nnotice and web line: the program's own\n" + banner),
+        ("a later record too", [record(REC_BRANDING, b"", branding_data(b"", notice, web)),
+                                record(REC_BRANDING, b"", branding_data(pixels))], 0,
+         lines % 516 + "banner: the program's own\n--- banner and lines (record 3, 50292 bytes): only the first "
+         "branding record counts; the installer passes over it ---\n"),
+        ("a damaged record", [damaged], 1, "--- banner and lines (record 2, 516 bytes): it is cut short or does "
+         "not match its CRC-32; the installer passes over it ---\n" + own),
+        ("none", [], 0, own),
+    ]
+    for what, records, status, shown in cases:
+        make_setup(folder, text + b"".join(records))
+        code, out, err = run(["show", "setup.exe"], folder)
+        check_equal((code, out.decode(), err), (status, "--- licence (record 1, 2 bytes) ---\nL\n" + shown, b""), what)
+
+
+def test_extract_writes_the_banner_the_installer_shows_as_a_bitmap_file(folder):
+    editor_banners(folder)
+    pixels = record_rows(os.path.join(folder, "b24.bmp"))
+    write_bytes(os.path.join(folder, "commands.txt"), b"~NOTICE\nby Ann\n~BANNER b32-top-down.bmp\n~ADD\nToDoDB.pdb\n")
+    shutil.copy(os.path.join(PALM, "ToDoDB.pdb"), folder)
+    run(["new", "setup.exe"], folder)
+    check_equal(run(["compile", "setup.exe", "commands.txt"], folder)[0], 0, "compile")
+    code, out, err = run(["extract", "--banner", "out.bmp", "setup.exe"], folder)
+    check_equal((code, out, err), (0, b"out.bmp (the banner, extracted)\n", b""), "extract --banner")
+    written = read_bytes(os.path.join(folder, "out.bmp"))
+    check_equal(written[54:], pixels, "the record's rows after the headers")
+    check_equal(written[:54], read_bytes(os.path.join(folder, "b24.bmp"))[:34] + struct.pack("<I", len(pixels))
+                + written[38:54], "the headers of a 24-bit bottom-up bitmap, as convert writes them")
+    colours = [subprocess.run(["convert", name, "-alpha", "off", "-depth", "8", "rgb:-"], cwd=folder,
+                              capture_output=True, check=True, timeout=120).stdout for name in ("out.bmp", "b24.bmp")]
+    check(len(colours[0]) == 325 * 51 * 3 and colours[0] == colours[1],
+          "ImageMagick reads the written banner as it reads the one it wrote in 24 bits")
+    # Beside the files, whole or not at all, and a file already there kept without --force.
+    code, out, err = run(["extract", "setup.exe", "files", "--banner", "out.bmp"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"ToDoDB.pdb (extracted)\n", ["packwright: cannot write the banner to out.bmp: it exists; "
+                                                  "--force replaces it"]), "out.bmp is there")
+    os.remove(os.path.join(folder, "out.bmp"))
+    code, out, err = run(["extract", "--force", "--banner=out.bmp", "setup.exe", "files"], folder)
+    check_equal((code, out, err), (0, b"out.bmp (the banner, extracted)\nToDoDB.pdb (extracted)\n", b""), "both")
+    check_equal(read_bytes(os.path.join(folder, "out.bmp")), written, "the same file")
+    code, out, err = run(["extract", "--banner", "no/such/folder.bmp", "setup.exe"], folder)
+    check_equal((code, out, error_lines(err)),
+                (1, b"", ["packwright: cannot write the banner to no/such/folder.bmp: its temporary file "
+                          "no/such/folder.bmp.packwright.tmp cannot be made: No such file or directory"]),
+                "a folder that is not there")
+    # A setup whose installer shows the program's own banner has none to write.
+    write_bytes(os.path.join(folder, "commands.txt"), b"~NOTICE\nby Ann\n")
+    run(["new", "lines.exe"], folder)
+    run(["compile", "lines.exe", "commands.txt"], folder)
+    for setup in ("lines.exe", "bare.exe"):
+        run(["new", setup], folder)
+        code, out, err = run(["extract", "--banner", "own.bmp", setup], folder)
+        check_equal((code, out, error_lines(err)),
+                    (1, b"", ["packwright: cannot extract the banner: %s holds none of its author's that the "
+                              "installer shows (it shows the program's own)" % setup]), setup)
+    check(not any(n.startswith("own.bmp") or n.endswith(".tmp") for n in os.listdir(folder)),
+          "nothing left: %r" % os.listdir(folder))
 
 
 # --- extract ---------------------------------------------------------------------------------
@@ -1001,7 +1107,9 @@ def test_command_line_faults(folder):
         (["list", "-x", "a"], 2, "packwright: list: unknown option '-x'"),
         (["verify", "--json", "a"], 2, "packwright: verify: unknown option '--json'"),
         (["new", "--force=yes", "a"], 2, "packwright: new: unknown option '--force=yes'"),
-        (["extract", "a"], 2, "Usage: packwright extract [--force] SETUP DIR [NAME...]"),
+        (["extract", "a"], 2, "Usage: packwright extract [--force] [--banner FILE] SETUP [DIR [NAME...]]"),
+        (["extract", "a", "--banner"], 2, "packwright: extract: option '--banner' needs a file name"),
+        (["list", "--banner", "b", "a"], 2, "packwright: list: unknown option '--banner'"),
         (["show"], 2, "Usage: packwright show SETUP"),
         (["list", "missing.exe"], 1, "packwright: cannot read missing.exe: No such file or directory"),
         (["verify", "missing.exe"], 1, "packwright: cannot read missing.exe: No such file or directory"),

@@ -67,11 +67,14 @@ def check_dressed(window, lines, rows, what):
     _, origin, _ = session.geometry(window)
     left, top, _, _ = session.rect(window, IDC_BANNER)
     expected = b"".join(rows)
-    for _ in range(20):  # the painting may follow the showing a little
-        shown = session.screen_rgb(origin[0] + left, origin[1] + top, WIDTH, HEIGHT)
-        if shown == expected:
-            return
+    # The painting may follow the showing, later on a busy machine.
+    deadline = time.time() + 30
+    shown = session.screen_rgb(origin[0] + left, origin[1] + top, WIDTH, HEIGHT)
+    while shown != expected and time.time() < deadline:
         time.sleep(0.1)
+        shown = session.screen_rgb(origin[0] + left, origin[1] + top, WIDTH, HEIGHT)
+    if shown == expected:
+        return
     wrong = sum(shown[i:i + 3] != expected[i:i + 3] for i in range(0, len(expected), 3))
     raise Failure("%s: the banner shows other pixels (%d of %d differ)" % (what, wrong, WIDTH * HEIGHT))
 

@@ -8,12 +8,14 @@ is the host build's (PACKWRIGHT_TOOL names another)."""
 import os
 import random
 import shutil
+import struct
 import subprocess
 
-from tests.support.checks import FIXTURES, REPO, check, check_equal, read_bytes
+from tests.support.bitmaps import editor_banners, record_rows
+from tests.support.checks import FIXTURES, REPO, check, check_equal, read_bytes, write_bytes
 from tests.support.dialogs import (check_records, compile_run, copy_fixtures, fixture_record,
                                    parse_setup, write_setup)
-from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE
+from tests.support.setup_format import REC_BRANDING, REC_FILE, REC_INFORMATION, REC_LICENSE
 
 session = None
 
@@ -96,6 +98,44 @@ def test_native_tool_compiles_the_same_bytes_as_the_windows_program():
              "missing.prc", " ", "ToDoDB.pdb (added)", "Success : Command file processed"]
     check_equal(report, "".join(line + "\r\r\n" for line in lines), "the Windows report")
     check_equal(done.stdout.decode("utf-8"), "".join(line + "\n" for line in lines), "the native tool's output")
+
+
+def test_banners_as_editors_save_them_give_the_same_setup_on_both():
+    """Each form ImageMagick writes a banner in, and both row orders, compiled with its lines
+    by packwright.exe -c under Wine and by the native tool: the same setup bytes, whose record
+    holds the 24-bit bottom-up file's rows; a banner of another size is refused by both with
+    its size named."""
+    check(os.access(NATIVE_TOOL, os.X_OK), "no native tool at %s" % NATIVE_TOOL)
+    windows, native = session.temp_dir("banners-windows"), session.temp_dir("banners-native")
+    banners = editor_banners(windows)
+    subprocess.run(["convert", "picture.png", "-resize", "320x50!", "-alpha", "off", "BMP3:small.bmp"], cwd=windows,
+                   check=True, timeout=120)
+    for name in os.listdir(windows):
+        shutil.copyfile(os.path.join(windows, name), os.path.join(native, name))
+    session.copy_program(windows)
+    pixels = record_rows(os.path.join(windows, "b24.bmp"))
+    lines = b"by Ann".ljust(256, b"\0") + b"ann.example.org".ljust(256, b"\0")
+    for what, name in banners + [("another size", "small.bmp")]:
+        commands = ("~NOTICE\nby Ann\nann.example.org\n~BANNER %s\n" % name).encode()
+        for folder in (windows, native):
+            write_bytes(os.path.join(folder, "commands.txt"), commands)
+        session.copy_program(windows, "setup.exe")
+        report, code = compile_run(["-c", "setup.exe", "commands.txt"], windows)
+        session.end_test()
+        subprocess.run([NATIVE_TOOL, "new", "--force", "setup.exe"], cwd=native, check=True, timeout=60)
+        done = subprocess.run([NATIVE_TOOL, "compile", "setup.exe", "commands.txt"], cwd=native,
+                              capture_output=True, timeout=60)
+        refused = ["Banner refused: small.bmp is 320 x 50 pixels, not 325 x 51."] if name == "small.bmp" else []
+        shown = refused + ["Success : Command file processed"]
+        # The Windows compiler's exit code is 1 whatever happened.
+        check_equal((code, report.split("\r\r\n")[:-1]), (1, shown), "the Windows report, %s" % what)
+        check_equal((done.returncode, done.stdout.decode().split("\n")[:-1]), (len(refused), shown),
+                    "the native tool's lines, %s" % what)
+        check(read_bytes(os.path.join(windows, "setup.exe")) == read_bytes(os.path.join(native, "setup.exe")),
+              "the setups differ, %s" % what)
+        check_records(parse_setup(os.path.join(native, "setup.exe")),
+                      [] if refused else [(REC_BRANDING, "", struct.pack("<i", 3) + lines + pixels)],
+                      "the record of %s" % what)
 
 
 # --- a differential of random command files ---------------------------------------------------

@@ -4,11 +4,18 @@ settings set them). At every scale each dialog keeps its controls inside itself,
 copy of the stored picture, and the footer's small line grows with the dialog and shows
 whole. Read back from the screen; the pictures at 150 % are saved with the others."""
 import os
+import time
 
 from tests.gui import test_branding, test_progress
-from tests.support.dialogs import *  # noqa: F401,F403
-from tests.support.resource_ids import (IDC_BANNER, IDC_NOTICE_LINE, IDC_PROGRESS_BAR,
-                                        IDC_PROGRESS_NAME, IDC_UPDATES_LINE)
+from tests.support.checks import Failure, REPO, check, check_equal, fixture_bytes, write_bytes
+from tests.support.dialogs import (LICENCE, LICENCE_SHOWN, check_installed, check_licence_dialog,
+                                   check_report_buttons, compile_run, copy_fixtures, fixture_record,
+                                   install_palm_desktop, open_file_choice, open_users, pick_files,
+                                   start_setup, text_record, wait_text)
+from tests.support.resource_ids import (IDCANCEL, IDC_BANNER, IDC_BUTTON_BUILDER, IDC_FILE_LIST,
+                                        IDC_MESSAGE_TEXT, IDC_NOTICE_LINE, IDC_PROGRESS_BAR,
+                                        IDC_PROGRESS_NAME, IDC_UPDATES_LINE, IDC_USER_LIST, IDOK)
+from tests.support.setup_format import REC_FILE, REC_INFORMATION, REC_LICENSE, record
 
 session = None
 
@@ -268,8 +275,7 @@ def test_progress_window_follows_the_scale():
         picture(window, dpi, "progress-150")
 
     def install(dpi):
-        program, _ = test_progress.start_install(records, [test_progress.BIG_NAME])
-        disk = test_progress.SlowDisk(program)
+        program, _, disk = test_progress.start_install(records, [test_progress.BIG_NAME], slow=True)
         try:
             window = session.wait_window("Packwright", IDC_PROGRESS_BAR, 60000)
             # Looked at while the installer is stopped, once the name is drawn.

@@ -393,9 +393,20 @@ class Session:
             return None
         os.makedirs(self.screenshot_dir, exist_ok=True)
         target = os.path.join(self.screenshot_dir, name + ".png")
-        time.sleep(0.5)  # let the dialog finish painting
+        # A dialog may still be painting when it is found: the picture is taken once two looks
+        # at the display a tenth of a second apart agree, however busy the machine is.
+        deadline = time.time() + 30
+        before, now = None, self._display_rgb()
+        while now != before and time.time() < deadline:
+            time.sleep(0.1)
+            before, now = now, self._display_rgb()
         subprocess.run(["import", "-window", "root", "-display", self.display, target],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
                        check=True)
         return target
+
+    def _display_rgb(self):
+        return subprocess.run(["import", "-window", "root", "-display", self.display, "-depth", "8", "rgb:-"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30,
+                              check=True).stdout
 

@@ -873,7 +873,8 @@ def test_make_setup_with_the_authors_banner_and_lines(run):
     run.element("make-button").click()
     run.wait_for(lambda: run.text("make-output") != "", "the refusal of small.bmp")
     check_equal(run.output_lines("make-output"), ["The banner small.bmp is not a bitmap of 325 × 51 pixels in "
-                "24-bit colour, uncompressed: save it so from a paint program, or pick another."], "refusal")
+                "24-bit or 32-bit colour, uncompressed or with bit fields: save it so from a paint program, or "
+                "pick another."], "refusal")
     # A notice line the compiler would read as a keyword is refused, as a typed text's line is.
     run.load()
     run.pick("make-files", [os.path.join(PALM, "hello-v1.prc")])

@@ -29,7 +29,7 @@ TEST(CompileCommandFilePaths, ALongBannerPathIsLoggedWholeInItsRefusal)
     EXPECT_EQ(0, CompileCommandFileReported(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str(),
                                             nullptr, &failed));
     EXPECT_EQ(1, failed);
-    EXPECT_EQ("Banner refused: " + path + " is not a bitmap of 325 x 51 pixels in 24-bit colour.\r\r\n", Log());
+    EXPECT_EQ("Banner refused: " + path + " is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour.\r\r\n", Log());
     EXPECT_EQ(Stub(), ReadBytes(folder.File("setup.exe")));
 }
 
@@ -83,6 +83,6 @@ TEST(CompileCommandFilePaths, AWindows1252FileNamesItsBannerAsItsFiles)
     WriteBytes(folder.File("commands.txt"), "~BANNER " + folder.File("b\xe9.bmp") + "\n");
     ClearMessageLog();
     EXPECT_EQ(0, CompileCommandFile(folder.File("setup.exe").c_str(), folder.File("commands.txt").c_str()));
-    EXPECT_EQ("Banner refused: " + folder.File("b\xe9.bmp") + " is not a bitmap of 325 x 51 pixels in 24-bit colour.\r\r\n",
+    EXPECT_EQ("Banner refused: " + folder.File("b\xe9.bmp") + " is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour.\r\r\n",
               Log());
 }

@@ -322,11 +322,13 @@ static void ReportSkipped(void *context, const char *filePath, const SetupAppend
                                               (unwritable ? " unwritable " + std::to_string(unwritable->failure) : ""));
 }
 
-static void ReportBanner(void *context, const char *path, int read, int systemError)
+static void ReportBanner(void *context, const char *path, int read, int systemError, const BitmapSize *size)
 {
     std::string line = std::string("banner ") + (path ? path : "(none)") + " " + std::to_string(read);
     if (path && read == -1)
         line += " error " + std::to_string(systemError);
+    if (read == -3)
+        line += " " + std::to_string(size->width) + " x " + std::to_string(size->height);
     ((ReportLines *)context)->lines.push_back(line);
 }
 

@@ -10,24 +10,69 @@ using namespace testing_support;
 
 namespace {
 
-// A bitmap file as a paint program writes one, byte by byte: the 14-byte file header, a
-// 40-byte information header, then `pixels` at offset 54.
-std::string BitmapFile(int32_t width, int32_t height, int bits, int32_t compression, const std::string &pixels)
+std::string Int16(int value)
 {
-    auto Int16 = [](int value) { return std::string{ (char)(value & 255), (char)(value >> 8) }; };
-    std::string info = Int32(40) + Int32(width) + Int32(height) + Int16(1) + Int16(bits) +
-                       Int32(compression) + Int32((int32_t)pixels.size()) + Int32(2835) + Int32(2835) +
-                       Int32(0) + Int32(0);
-    return "BM" + Int32(54 + (int32_t)pixels.size()) + Int32(0) + Int32(54) + info + pixels;
+    return std::string{ (char)(value & 255), (char)(value >> 8) };
 }
 
-// Pixels no two rows of which are alike, so a row taken from the wrong place shows.
+// A bitmap file byte by byte: the 14-byte file header, an information header of `infoSize`
+// bytes (40, or 108 and 124 as ImageMagick writes them) whose masks, when given, stand at
+// its offset 40 or, after a 40-byte header, follow it; then `pixels`.
+std::string BitmapFile(int32_t width, int32_t height, int bits, int32_t compression, const std::string &pixels,
+                       int infoSize = 40, const std::string &masks = "")
+{
+    std::string info = Int32(infoSize) + Int32(width) + Int32(height) + Int16(1) + Int16(bits) +
+                       Int32(compression) + Int32((int32_t)pixels.size()) + Int32(2835) + Int32(2835) +
+                       Int32(0) + Int32(0);
+    if (infoSize > 40)
+        info += (masks + std::string(infoSize, '\0')).substr(0, infoSize - 40);
+    else
+        info += masks;
+    const int32_t pixelsAt = 14 + (int32_t)info.size();
+    return "BM" + Int32(pixelsAt + (int32_t)pixels.size()) + Int32(0) + Int32(pixelsAt) + info + pixels;
+}
+
+// The colour of a banner's pixel: no two rows nor two columns are alike, so a row or a
+// channel taken from the wrong place shows.
+unsigned char Colour(int row, int column, int channel)  // channel 0 blue, 1 green, 2 red
+{
+    return (unsigned char)(row * 5 + column * 3 + channel * 101);
+}
+
+// The banner's rows as the record holds them: bottom row (row 0) first, blue green red,
+// each row padded with zeros.
 std::string BannerPixels()
 {
     std::string pixels(BANNER_PIXELS_SIZE, '\0');
-    for (int i = 0; i < BANNER_PIXELS_SIZE; ++i)
-        pixels[i] = (char)(i * 7 + i / BANNER_ROW_SIZE);
+    for (int row = 0; row < BANNER_HEIGHT; ++row)
+        for (int column = 0; column < BANNER_WIDTH; ++column)
+            for (int channel = 0; channel < 3; ++channel)
+                pixels[row * BANNER_ROW_SIZE + column * 3 + channel] = (char)Colour(row, column, channel);
     return pixels;
+}
+
+// The same pixels as a file stores them: `order` gives each stored byte of a pixel as a
+// channel (0 blue, 1 green, 2 red, 3 a fourth byte, written 0x80), rows top row first when
+// `topDown`, each padded to 4 bytes with `padding`.
+std::string FilePixels(const std::string &order, bool topDown, char padding = '\0')
+{
+    std::string pixels;
+    for (int i = 0; i < BANNER_HEIGHT; ++i) {
+        int row = topDown ? BANNER_HEIGHT - 1 - i : i;
+        std::string stored;
+        for (int column = 0; column < BANNER_WIDTH; ++column)
+            for (char channel : order)
+                stored += channel == '3' ? (char)0x80 : (char)Colour(row, column, channel - '0');
+        stored.resize((stored.size() + 3) / 4 * 4, padding);
+        pixels += stored;
+    }
+    return pixels;
+}
+
+// Three masks, red, green and blue, as a bitmap's header holds them.
+std::string Masks(uint32_t red, uint32_t green, uint32_t blue)
+{
+    return Int32((int32_t)red) + Int32((int32_t)green) + Int32((int32_t)blue);
 }
 
 std::string Line(const std::string &text)
@@ -121,32 +166,106 @@ TEST(BrandingKeywords, AreKeywordsOnlyAsTheWholeFirstWord)
     EXPECT_TRUE(SameBytes(Written(REC_LICENSE, "", "~BANNERS x.bmp\n ~NOTICES\n~notice\n"), payload));
 }
 
-TEST(BrandingKeywords, ABitmapThatIsNoBannerIsRefusedAndNothingOfTheBrandingIsWritten)
+// Whatever form an editor saved the banner in, the record holds the same 24-bit rows,
+// bottom row first.
+TEST(ReadBannerBitmap, TakesEachFormEditorsSaveInToTheSameRows)
 {
-    const std::string good = BannerPixels();
+    const std::string rgbx = Masks(0x00FF0000, 0x0000FF00, 0x000000FF);
     const struct {
         const char *what;
         std::string bitmap;
     } cases[] = {
-        { "narrower", BitmapFile(324, 51, 24, 0, good) },
-        { "taller", BitmapFile(325, 52, 24, 0, good + std::string(BANNER_ROW_SIZE, 'x')) },
-        { "top row first", BitmapFile(325, -51, 24, 0, good) },
-        { "32 bits", BitmapFile(325, 51, 32, 0, good + good.substr(0, 325 * 51 * 4 - BANNER_PIXELS_SIZE)) },
-        { "8 bits", BitmapFile(325, 51, 8, 0, good) },
-        { "compressed", BitmapFile(325, 51, 24, 1, good) },
-        { "pixels cut short", BitmapFile(325, 51, 24, 0, good.substr(0, BANNER_PIXELS_SIZE - 1)) },
-        { "not a bitmap", "GIF89a" + std::string(100, '\0') },
+        { "24 bits, bottom row first", BitmapFile(325, 51, 24, 0, FilePixels("012", false)) },
+        { "24 bits, bytes in the row padding", BitmapFile(325, 51, 24, 0, FilePixels("012", false, 'x')) },
+        { "24 bits, top row first", BitmapFile(325, -51, 24, 0, FilePixels("012", true)) },
+        { "32 bits, bottom row first", BitmapFile(325, 51, 32, 0, FilePixels("0123", false)) },
+        { "32 bits, top row first", BitmapFile(325, -51, 32, 0, FilePixels("0123", true)) },
+        { "bit fields after a 40-byte header", BitmapFile(325, 51, 32, 3, FilePixels("0123", false), 40, rgbx) },
+        { "bit fields in a 108-byte header", BitmapFile(325, -51, 32, 3, FilePixels("0123", true), 108, rgbx) },
+        { "bit fields in a 124-byte header, alpha mask too",
+          BitmapFile(325, 51, 32, 3, FilePixels("0123", false), 124, rgbx + Int32((int32_t)0xFF000000)) },
+        { "bit fields, red first and the fourth byte leading",
+          BitmapFile(325, 51, 32, 3, FilePixels("3210", false), 40, Masks(0x0000FF00, 0x00FF0000, 0xFF000000)) },
+        { "24 bits with a 124-byte header", BitmapFile(325, 51, 24, 0, FilePixels("012", false), 124) },
+    };
+    for (const auto &c : cases) {
+        CompiledSetup setup;
+        std::string payload = setup.Compile("~BANNER BANNER.bmp\n", c.bitmap);
+        EXPECT_TRUE(SameBytes(Written(REC_BRANDING, "", Int32(BRANDING_BANNER) + Line("") + Line("") + BannerPixels()),
+                              payload))
+            << c.what;
+        EXPECT_EQ("", Log()) << c.what;
+    }
+}
+
+// Masks wider or narrower than 8 bits are scaled to 0..255: 10 bits by their top 8, 5 bits
+// up to the full range.
+TEST(ReadBannerBitmap, ScalesMasksOfOtherWidths)
+{
+    const struct {
+        uint32_t pixel;
+        uint32_t masks[3];
+        unsigned char blueGreenRed[3];
+    } cases[] = {
+        { 0x3FF00000u | (512u << 10) | 4u, { 0x3FF00000, 0x000FFC00, 0x000003FF }, { 1, 128, 255 } },
+        { (31u << 10) | (16u << 5) | 0u, { 0x7C00, 0x03E0, 0x001F }, { 0, 131, 255 } },
+    };
+    for (const auto &c : cases) {
+        std::string pixels;
+        for (int i = 0; i < BANNER_WIDTH * BANNER_HEIGHT; ++i)
+            pixels += Int32((int32_t)c.pixel);
+        ScratchFolder folder;
+        WriteBytes(folder.File("b.bmp"), BitmapFile(325, 51, 32, 3, pixels, 40, Masks(c.masks[0], c.masks[1], c.masks[2])));
+        std::string banner(BANNER_PIXELS_SIZE, 'x');
+        BitmapSize size;
+        ASSERT_EQ(0, ReadBannerBitmap(folder.File("b.bmp").c_str(), PATH_UTF8, (unsigned char *)&banner[0], &size));
+        for (int at : { 0, BANNER_PIXELS_SIZE - BANNER_ROW_SIZE + 324 * 3 })
+            EXPECT_EQ(std::string((const char *)c.blueGreenRed, 3), banner.substr((size_t)at, 3)) << c.masks[0];
+    }
+}
+
+TEST(BrandingKeywords, ABitmapThatIsNoBannerIsRefusedAndNothingOfTheBrandingIsWritten)
+{
+    const std::string good = FilePixels("012", false);
+    const std::string good32 = FilePixels("0123", false);
+    const std::string notABanner = " is not a bitmap of 325 x 51 pixels in 24-bit or 32-bit colour.";
+    const struct {
+        const char *what;
+        std::string bitmap;
+        std::string logged;   // after the path
+    } cases[] = {
+        { "narrower", BitmapFile(324, 51, 24, 0, good), " is 324 x 51 pixels, not 325 x 51." },
+        { "taller", BitmapFile(325, 52, 24, 0, good + std::string(BANNER_ROW_SIZE, 'x')),
+          " is 325 x 52 pixels, not 325 x 51." },
+        { "taller, top row first", BitmapFile(325, -52, 32, 0, good32), " is 325 x 52 pixels, not 325 x 51." },
+        { "of another size, its headers only", BitmapFile(320, 50, 24, 0, ""), " is 320 x 50 pixels, not 325 x 51." },
+        { "no width", BitmapFile(0, 51, 24, 0, good), notABanner },
+        { "no height", BitmapFile(325, 0, 24, 0, good), notABanner },
+        { "8 bits", BitmapFile(325, 51, 8, 0, good), notABanner },
+        { "16 bits", BitmapFile(325, 51, 16, 0, good), notABanner },
+        { "compressed", BitmapFile(325, 51, 24, 1, good), notABanner },
+        { "bit fields with 24 bits", BitmapFile(325, 51, 24, 3, good, 40, Masks(0xFF0000, 0xFF00, 0xFF)), notABanner },
+        { "a mask of nothing", BitmapFile(325, 51, 32, 3, good32, 40, Masks(0xFF0000, 0, 0xFF)), notABanner },
+        { "a header shorter than 40 bytes", BitmapFile(325, 51, 24, 0, good, 12), notABanner },
+        { "pixels cut short", BitmapFile(325, 51, 24, 0, good.substr(0, BANNER_PIXELS_SIZE - 1)), notABanner },
+        { "32-bit pixels cut short", BitmapFile(325, -51, 32, 0, good32.substr(0, good32.size() - 1)), notABanner },
+        { "not a bitmap", "GIF89a" + std::string(100, '\0'), notABanner },
     };
     for (const auto &c : cases) {
         CompiledSetup setup;
         std::string payload = setup.Compile("~NOTICE\nnotice\nweb\n~BANNER BANNER.bmp\n~ADD\n", c.bitmap);
         EXPECT_EQ("", payload) << c.what;
         EXPECT_EQ(1, setup.failed) << c.what;
-        EXPECT_EQ("Banner refused: " + setup.folder.File("banner.bmp") +
-                      " is not a bitmap of 325 x 51 pixels in 24-bit colour.\r\r\n",
-                  Log())
-            << c.what;
+        EXPECT_EQ("Banner refused: " + setup.folder.File("banner.bmp") + c.logged + "\r\r\n", Log()) << c.what;
     }
+}
+
+// The file MakeBannerFileHeader begins is one the reader takes back whole.
+TEST(MakeBannerFileHeader, BeginsABitmapFileOfTheRecordsRows)
+{
+    unsigned char head[BANNER_FILE_HEADER_SIZE];
+    MakeBannerFileHeader(head);
+    EXPECT_EQ(BitmapFile(325, 51, 24, 0, BannerPixels()), std::string((const char *)head, sizeof head) + BannerPixels());
 }
 
 TEST(BrandingKeywords, AMissingBitmapOrNameIsReported)

@@ -4,6 +4,9 @@
 
 #include "payload/crc32.h"
 #include "payload/record_checksum.h"
+#include "tests/unit/test_support.h"
+
+using namespace testing_support;
 
 // A sealed header holds for its own data only, and the sum covers the name, the length and
 // the type as much as the data; a header of the older mark sums the data alone.
@@ -34,9 +37,10 @@ TEST(RecordChecksum, ASealHoldsForItsDataAndHeaderOnly)
         { "no mark", &unmarked, "anything at all", true },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(c.holds, RecordBytesHold(c.header, c.bytes, length) == 1) << c.what;
-        uint32_t crc;
-        StartRecordChecksum(c.header, &crc);
-        EXPECT_EQ(c.holds, RecordChecksumHolds(c.header, Crc32Update(crc, c.bytes, (size_t)length)) == 1) << c.what;
+        EXPECT_EQ(c.holds, RecordBytesHold(c.header, c.bytes, (size_t)length) == 1) << c.what;
+        ScratchFolder folder;
+        WriteBytes(folder.File("data"), std::string(c.bytes, (size_t)length) + "after");
+        OpenedFile file(folder.File("data"));
+        EXPECT_EQ(c.holds ? 0 : (int)RECORD_SUM_FAILS, CopyCheckedBytes(file.file, NULL, c.header, NULL)) << c.what;
     }
 }

@@ -36,7 +36,7 @@ TEST(LoadRawRecordText, GivesTheStoredBytesAndTheInstallersVerdict)
     std::string checked = Written(REC_LICENSE, "", "a\nb\r\n");
     std::string damaged = checked;
     damaged[RECORD_HEADER_SIZE] ^= 0x20;
-    const struct { const char *what; std::string payload; int verdict; const char *bytes; long long length; } cases[] = {
+    const struct { const char *what; std::string payload; int verdict; const char *bytes; int length; } cases[] = {
         { "checked, whole", checked, RECORD_DATA_WHOLE, "a\nb\r\n", 5 },
         { "checked, cut short", checked.substr(0, checked.size() - 2), RECORD_DATA_PAST_END, "a\nb", 3 },
         { "checked, damaged", damaged, RECORD_DATA_MISMATCH, "A\nb\r\n", 5 },
@@ -51,7 +51,7 @@ TEST(LoadRawRecordText, GivesTheStoredBytesAndTheInstallersVerdict)
         SetupRecordHeader header;
         ASSERT_EQ(0, ReadRecordHeader(payload, STUB_LENGTH, &header)) << c.what;
         char *text;
-        long long length;
+        int length;
         EXPECT_EQ(c.verdict, LoadRawRecordText(payload, STUB_LENGTH, &header, &text, &length)) << c.what;
         EXPECT_EQ(c.length, length) << c.what;
         if (c.bytes)
