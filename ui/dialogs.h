@@ -63,7 +63,7 @@ const char *WindowCaption(void);
 // Message box captioned WindowCaption() with an OK button; error icon when `error` is set.
 void ShowMessageBox(WindowRef owner, const char *text, int error);
 
-// The window of a long extraction, captioned "Packwright" (or the title) and centred as the dialogs are:
+// The window of a long extraction, captioned as UseTitle says and centred as the dialogs are:
 // made and shown on the first call, brought up to date on each, with `name`, the file being
 // written, and a bar of `done` out of `total` (bytes, or the same share of fewer units when
 // the bytes do not fit an int). It has no buttons and takes no input.
