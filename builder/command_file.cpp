@@ -7,6 +7,7 @@
 
 #include "payload/branding.h"
 #include "payload/record_writer.h"
+#include "payload/setup_title.h"
 #include "text/message_log.h"
 #include "text/tokens.h"
 
@@ -21,6 +22,7 @@ static const KeywordRow keywordTable[] = {
     { "~LICENSE", SECTION_LICENSE, REC_LICENSE }, { "~INFORMATION", SECTION_INFORMATION, REC_INFORMATION },
     { "~AGREE", SECTION_AGREE, REC_AGREE },       { "~ADD", SECTION_ADD, REC_FILE },
     { "~BANNER", SECTION_BANNER, REC_BRANDING },  { "~NOTICE", SECTION_NOTICE, REC_BRANDING },
+    { "~TITLE", SECTION_TITLE, REC_TITLE },
 };
 
 enum { KEYWORD_TOKEN_SIZE = 100 };
@@ -30,6 +32,12 @@ struct BrandingDraft {
     Branding branding;
     int refused;   // a banner was refused: no record is written
     int replaced;  // a stored ~NOTICE line holds a character stored as '?'
+};
+// The ~TITLE line of a command file, written as one record at its end.
+struct TitleDraft {
+    char title[TITLE_SIZE];  // empty when refused
+    int given;
+    int replaced;  // the title holds a character stored as '?'
 };
 struct SectionText {
     char text[SECTION_TEXT_SIZE];
@@ -381,6 +389,65 @@ static void WriteBranding(Compilation *compilation, const BrandingDraft *draft)
     }
 }
 
+// "~TITLE Hello World 2.1": the rest of the keyword line, without the blanks around it, is
+// the setup's title; the section's other lines are ignored. A later ~TITLE replaces it.
+static int CompileTitleSection(Compilation *compilation, CommandReader *reader, TitleDraft *draft)
+{
+    const char *line = reader->line;
+    int pos = 0;
+    pos += NextToken(line, &pos);
+    int length = (int)strcspn(line + pos, "\n");
+    while (length > 0 && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos, --length;
+    while (length > 0 && (line[pos + length - 1] == ' ' || line[pos + length - 1] == '\t' ||
+                          line[pos + length - 1] == '\r'))
+        --length;
+    memset(draft, 0, sizeof *draft);
+    draft->given = 1;
+    int use = JudgeTitleText(line + pos, length);
+    const CompileReport *report = compilation->report;
+    if (use != TITLE_USED && report && report->title)
+        report->title(report->context, use);
+    if (length == 0)
+        LogMessage("~TITLE needs the setup's title on its line.");
+    else if (use != TITLE_USED)
+        LogMessage("Title refused: a title is 1 to 255 characters on one line.");
+    else
+        memcpy(draft->title, line + pos, (size_t)length);
+    draft->replaced = draft->title[0] && reader->firstReplaced < pos + length;
+    return SkipSection(reader);
+}
+
+// Writes the command file's title as the setup's one REC_TITLE record.
+static void WriteTitle(Compilation *compilation, const TitleDraft *draft)
+{
+    if (!draft->title[0]) {
+        ++compilation->failed;
+        return;
+    }
+    SetupAppend append;
+    if (BeginAppend(compilation->setupPath, &append) != 0) {
+        ReportSetup(compilation, &append);
+        ++compilation->failed;
+        return;
+    }
+    SetupPayload payload;
+    // The installer shows the first one: a second could never be seen.
+    if (append.file && OpenPayload(append.file, &payload) == 0 && HasTitleRecord(&payload)) {
+        FinishAppend(&append, 0);
+        LogMessage("The setup has a title already; a setup holds one title.");
+        ++compilation->failed;
+        return;
+    }
+    int outcome = append.file && HostSeek(append.file, append.recordsEnd) != 0 ? -1 : AppendTitleRecord(&append, draft->title);
+    const CompileReport *report = compilation->report;
+    if (report && report->text)
+        report->text(report->context, REC_TITLE, (int)strlen(draft->title), outcome, &append);
+    if (FinishRecordAppend(compilation, &append, outcome) == 0 && draft->replaced) {
+        LogReplacedCharacters(SectionRow(SECTION_TITLE));
+    }
+}
+
 int CompileCommandFile(const char *setupPath, const char *commandPath)
 {
     int failedRecords;
@@ -405,6 +472,8 @@ int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport 
     Compilation compilation = { setupPath, report, 0 };
     BrandingDraft draft;
     memset(&draft, 0, sizeof draft);
+    TitleDraft title;
+    memset(&title, 0, sizeof title);
     int current = ReadCommandLine(reader);
     while (current != COMMAND_END) {
         if (current == SECTION_LICENSE || current == SECTION_INFORMATION)
@@ -415,6 +484,8 @@ int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport 
             current = CompileBannerSection(&compilation, reader, &draft);
         else if (current == SECTION_NOTICE)
             current = CompileNoticeSection(reader, &draft);
+        else if (current == SECTION_TITLE)
+            current = CompileTitleSection(&compilation, reader, &title);
         else
             current = ReadCommandLine(reader);
     }
@@ -423,6 +494,8 @@ int CompileCommandStream(const char *setupPath, FILE *file, const CompileReport 
     CloseCommandReader(reader);
     if (draft.branding.parts != 0 || draft.refused)
         WriteBranding(&compilation, &draft);
+    if (title.given)
+        WriteTitle(&compilation, &title);
     FreeBranding(&draft.branding);
     *failedRecords = compilation.failed;
     return unread ? -1 : 0;

@@ -15,10 +15,12 @@ enum CommandSection {
     SECTION_AGREE = 3,
     SECTION_ADD = 4,
     SECTION_BANNER = 5,
-    SECTION_NOTICE = 6
+    SECTION_NOTICE = 6,
+    SECTION_TITLE = 7
 };
 
-// The CommandSection of "~LICENSE", "~INFORMATION", "~AGREE", "~ADD", "~BANNER", "~NOTICE";
+// The CommandSection of "~LICENSE", "~INFORMATION", "~AGREE", "~ADD", "~BANNER", "~NOTICE",
+// "~TITLE";
 // -1 for anything else.
 int LookupKeyword(const char *token);
 
@@ -51,7 +53,8 @@ struct CompileReport {
     // The setup could not be opened, or could not be closed with a section's records,
     // none of which then stands.
     void (*setup)(void *context, const SetupAppend *append);
-    // A ~LICENSE or ~INFORMATION section's record, or the banner and lines (REC_BRANDING):
+    // A ~LICENSE or ~INFORMATION section's record, the banner and lines (REC_BRANDING) or the
+    // title (REC_TITLE):
     // 0 appended, -1 not.
     void (*text)(void *context, int type, int length, int outcome, const SetupAppend *append);
     // A file an ~ADD line names, its path spelt as `spelling` (a PathSpelling) says:
@@ -66,6 +69,10 @@ struct CompileReport {
     // result (-1 the file cannot be read, systemError then saying why; -3 it is a bitmap of
     // the size in *size; -2 it is no banner).
     void (*banner)(void *context, const char *path, int read, int systemError, const BitmapSize *size);
+    // A ~TITLE line whose title is refused, so that no title is written: `use` is
+    // TITLE_WRONG_LENGTH (none, or 256 characters or more) or TITLE_WRONG_BYTES (a control
+    // character), as payload/setup_title.h says.
+    void (*title)(void *context, int use);
 };
 
 // As CompileCommandFile, telling `report` (null for none) of each record, and sets

@@ -135,6 +135,11 @@ enum { BRANDING_REASON_SIZE = 160 };
 int DescribeBrandingUse(const SetupPayload *payload, long long offset, const SetupRecordHeader *header,
                         char *reason, int reasonSize);
 
+// What the installer makes of the REC_TITLE record at `offset` (a TitleUse), with the title
+// in `title` (TITLE_SIZE bytes) when used, else `reason` (BRANDING_REASON_SIZE bytes) why not.
+int DescribeTitleUse(const SetupPayload *payload, long long offset, const SetupRecordHeader *header, char *title,
+                     char *reason, int reasonSize);
+
 // One sentence (no line feed) on how a walk ended, for WalkEnd `end` after `records` records.
 void DescribeWalkEnd(const OpenedSetup *setup, int end, long long walkEnd, int records,
                      char *sentence, int sentenceSize);

@@ -109,9 +109,9 @@ static const CommandRow commandTable[] = {
       "Writes the files of SETUP, or the ones named, into the folder DIR (made when\n"
       "missing) under the installer's rules, each whole or not at all. A file already\n"
       "in DIR is kept unless --force is given. With --banner, DIR may be left out.\n" },
-    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the licence, information texts and lines",
-      "Prints the licence and the information texts of SETUP in UTF-8, in the order\n"
-      "the installer shows them, then the author's notice and web lines and whether\n"
+    { "show", RunShow, {}, 1, 1, SETUP_WHOLE, "SETUP", "print the texts, lines and title",
+      "Prints the licence, the information texts and the title of SETUP in UTF-8, in\n"
+      "the order of their records, then the author's notice and web lines and whether\n"
       "the setup has a banner of the author's.\n" },
 };
 

@@ -8,6 +8,7 @@
 #include "payload/branding.h"
 #include "payload/plain_file_name.h"
 #include "payload/record_check.h"
+#include "payload/setup_title.h"
 
 // --- list ---------------------------------------------------------------------------------
 
@@ -68,6 +69,9 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
     char unused[BRANDING_REASON_SIZE] = "";
     if (header->type == REC_BRANDING)
         DescribeBrandingUse(listing->payload, offset, header, unused, sizeof unused);
+    char title[TITLE_SIZE] = "";
+    if (header->type == REC_TITLE)
+        DescribeTitleUse(listing->payload, offset, header, title, unused, sizeof unused);
     if (listing->json) {
         printf("%s\n    {\"index\": %d, \"offset\": %lld, \"type\": %d, \"type_name\": \"%s\", "
                "\"length\": %d, \"name\": ", index == 1 ? "" : ",", index, offset, (int)header->type,
@@ -76,7 +80,11 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
         printf(", \"checksum\": \"%s\"", checksum);
         if (header->type == REC_FILE)
             PrintPalmJson(check, &info);
-        if (header->type == REC_BRANDING) {
+        if (header->type == REC_TITLE && !unused[0]) {
+            printf(", \"title\": ");
+            WriteJsonString(stdout, title);
+        }
+        if (header->type == REC_BRANDING || header->type == REC_TITLE) {
             printf(", \"used\": %s", unused[0] ? "false" : "true");
             if (unused[0]) {
                 printf(", \"unused_because\": ");
@@ -93,6 +101,11 @@ static int ListRecord(void *context, long long offset, const SetupRecordHeader *
         printf("%*s  %s", (int)(sizeof "checksum" - 1 - strlen(checksum)), "", name);
     if (header->type == REC_FILE)
         PrintPalmText(check, &info);
+    if (title[0]) {
+        char shown[SHOWN_NAME_SIZE];
+        ShowStoredName(title, shown);
+        printf("%*s  \"%s\"", (int)(sizeof "checksum" - 1 - strlen(checksum)), "", shown);
+    }
     if (unused[0])
         printf("%*s  (not used by the installer: %s)", (int)(sizeof "checksum" - 1 - strlen(checksum)), "", unused);
     printf("\n");
@@ -214,6 +227,14 @@ static int VerifyRecord(void *context, long long offset, const SetupRecordHeader
     if (header->type == REC_BRANDING) {
         int use = DescribeBrandingUse(verification->payload, offset, header, unused, sizeof unused);
         if (use != BRANDING_USED && use != BRANDING_DAMAGED) {
+            char problem[BRANDING_REASON_SIZE + 40];
+            snprintf(problem, sizeof problem, "not used by the installer: %s", unused);
+            ReportRecordProblem(verification, index, header, problem);
+        }
+    }
+    if (header->type == REC_TITLE) {
+        int use = DescribeTitleUse(verification->payload, offset, header, NULL, unused, sizeof unused);
+        if (use != TITLE_USED && use != TITLE_DAMAGED) {
             char problem[BRANDING_REASON_SIZE + 40];
             snprintf(problem, sizeof problem, "not used by the installer: %s", unused);
             ReportRecordProblem(verification, index, header, problem);

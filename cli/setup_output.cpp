@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "payload/branding.h"
+#include "payload/setup_title.h"
 #include "text/shown_text.h"
 #include "text/windows1252.h"
 
@@ -124,8 +125,8 @@ void DescribePalmDatabase(const PalmDatabaseInfo *info, char *words, int wordsSi
 
 void DescribeRecordType(int type, char *words)
 {
-    static const char *const typeWords[] = { NULL, "licence", "information", "agree", "file", "branding" };
-    if (type >= REC_LICENSE && type <= REC_BRANDING)
+    static const char *const typeWords[] = { NULL, "licence", "information", "agree", "file", "branding", "title" };
+    if (type >= REC_LICENSE && type <= REC_TITLE)
         strcpy(words, typeWords[type]);
     else
         snprintf(words, TYPE_WORDS_SIZE, "type %d", type);
@@ -151,6 +152,23 @@ int DescribeBrandingUse(const SetupPayload *payload, long long offset, const Set
         snprintf(reason, (size_t)reasonSize, "it is cut short or does not match its CRC-32");
     else if (use != BRANDING_USED)
         snprintf(reason, (size_t)reasonSize, "it could not be read: no memory");
+    return use;
+}
+
+int DescribeTitleUse(const SetupPayload *payload, long long offset, const SetupRecordHeader *header, char *title,
+                     char *reason, int reasonSize)
+{
+    int use = JudgeTitleRecord(payload, offset, header, title);
+    reason[0] = '\0';
+    if (use == TITLE_NOT_FIRST)
+        snprintf(reason, (size_t)reasonSize, "only the first title record counts");
+    else if (use == TITLE_WRONG_LENGTH)
+        snprintf(reason, (size_t)reasonSize, "its length is %d bytes, not 1 to %d", (int)header->length,
+                 (int)TITLE_SIZE - 1);
+    else if (use == TITLE_WRONG_BYTES)
+        snprintf(reason, (size_t)reasonSize, "it holds a NUL or a control character");
+    else if (use == TITLE_DAMAGED)
+        snprintf(reason, (size_t)reasonSize, "it is cut short or does not match its CRC-32");
     return use;
 }
 

@@ -14,6 +14,7 @@ struct Showing {
     const SetupPayload *payload;
     int records;
     int licences;
+    int titles;
     int problems;
     int brandingUsed;   // the installer shows a branding record's parts
 };
@@ -87,13 +88,15 @@ static int ShowRecord(void *context, long long offset, const SetupRecordHeader *
     int index = ++showing->records;
     if (header->type == REC_BRANDING)
         ShowBranding(showing, offset, header, index);
-    if (header->type != REC_LICENSE && header->type != REC_INFORMATION)
+    if (header->type != REC_LICENSE && header->type != REC_INFORMATION && header->type != REC_TITLE)
         return 0;
     char typeWords[TYPE_WORDS_SIZE];
     DescribeRecordType(header->type, typeWords);
     const char *note = "";
     if (header->type == REC_LICENSE && ++showing->licences > 1)
         note = "; the installer shows the first licence only";
+    if (header->type == REC_TITLE && ++showing->titles > 1)
+        note = "; the installer shows the first title only";
     char *text;
     int length;
     int data = LoadRawRecordText(showing->payload, offset, header, &text, &length);
@@ -116,7 +119,7 @@ int RunShow(const Arguments *arguments)
 {
     const char *setupPath = arguments->operands[0];
     const OpenedSetup &setup = arguments->setup;
-    Showing showing = { &setup.payload, 0, 0, 0, 0 };
+    Showing showing = { &setup.payload, 0, 0, 0, 0, 0 };
     long long walkEnd;
     int end = VisitPayload(&setup.payload, ShowRecord, &showing, &walkEnd);
     if (!showing.brandingUsed)

@@ -18,6 +18,7 @@
 #include "payload/file_replace.h"
 #include "payload/plain_file_name.h"
 #include "payload/record_writer.h"
+#include "payload/setup_title.h"
 #include "text/message_log.h"
 
 // A path a command file spells, up to four bytes a character, whole, as ShowLoggedText
@@ -127,7 +128,10 @@ static void DescribeAppendFailure(const SetupAppend *append, char *text)
 
 static const char *TextWords(int type)
 {
-    return type == REC_LICENSE ? "licence" : type == REC_BRANDING ? "banner and lines" : "information text";
+    return type == REC_LICENSE    ? "licence"
+           : type == REC_BRANDING ? "banner and lines"
+           : type == REC_TITLE    ? "title"
+                                  : "information text";
 }
 
 // One line on standard error for a record the compile could not append; 1 when it failed.
@@ -212,6 +216,12 @@ static void TellBannerFailure(void *, const char *path, int read, int systemErro
     else
         HostErrorText(systemError, reason, sizeof reason);
     PrintError("cannot use the banner %s: %s; no banner and lines are written", shown, reason);
+}
+
+static void TellTitleFailure(void *, int use)
+{
+    PrintError(use == TITLE_WRONG_BYTES ? "the ~TITLE line's title holds a control character; no title is written"
+               : "~TITLE gives no title of 1 to 255 characters on its line; no title is written");
 }
 
 // 1 when `file` is something a command file may be read from to its end: a regular file, a
@@ -451,7 +461,7 @@ int RunCompile(const Arguments *arguments)
         return EXIT_FAILED;
     }
     CompileReport report = { NULL, TellSetupFailure, TellTextFailure, TellFileFailure, TellSkipped,
-                             TellBannerFailure };
+                             TellBannerFailure, TellTitleFailure };
     return CompileOnto(setupPath, setupPath, commandPath, commands, &report, start) ? EXIT_DONE : EXIT_FAILED;
 }
 
@@ -504,7 +514,7 @@ int RunBuild(const Arguments *arguments)
     }
     // The compile opens the temporary by its path; this handle keeps it until the commit.
     CompileReport report = { (void *)setupPath, TellBuildSetupFailure, TellTextFailure, TellFileFailure,
-                             TellBuildSkipped, TellBannerFailure };
+                             TellBuildSkipped, TellBannerFailure, TellTitleFailure };
     if (!CompileOnto(tempPath, setupPath, commandPath, commands, &report, STUB_LENGTH)) {
         CommitTemp(temp, tempPath, setupPath, 0);
         PrintError("nothing was written to %s", setupPath);
@@ -588,11 +598,17 @@ static void CheckBanner(void *context, const char *path, int read, int systemErr
     ++((Check *)context)->problems;
 }
 
+static void CheckTitle(void *context, int use)
+{
+    TellTitleFailure(context, use);
+    ++((Check *)context)->problems;
+}
+
 int RunCheck(const Arguments *arguments)
 {
     const char *commandPath = arguments->operands[0];
     Check check = { 0, 0, 0, STUB_LENGTH };
-    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner };
+    CompileReport report = { &check, CheckSetupFailure, CheckText, CheckFile, CheckSkipped, CheckBanner, CheckTitle };
     int failedRecords = 0;
     int warnings;
     FILE *commands = OpenWarnedCommandFile(commandPath, NULL, &warnings);

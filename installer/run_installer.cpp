@@ -11,6 +11,7 @@
 #include "payload/file_replace.h"
 #include "payload/record_text.h"
 #include "payload/scan.h"
+#include "payload/setup_title.h"
 #include "platform/host.h"
 #include "text/message_log.h"
 #include "ui/dialogs.h"
@@ -117,7 +118,8 @@ int InstallSetup(const InstallerAnswers *answers, const SetupPayload *setup)
     return outcome;
 }
 
-// The author's banner and lines, when the setup carries them, in every dialog from here on.
+// The author's banner and lines, when the setup carries them, in every dialog from here on,
+// and the setup's title in every window's caption.
 static void ShowBranding(const SetupPayload *setup)
 {
     // A setup that could not be opened has no records, and so no branding either.
@@ -126,6 +128,9 @@ static void ShowBranding(const SetupPayload *setup)
         UseBranding(branding.parts & BRANDING_LINES ? branding.notice : NULL, branding.web, branding.banner);
         FreeBranding(&branding);
     }
+    char title[TITLE_SIZE];
+    if (LoadTitle(setup, title) == 0)
+        UseTitle(title);
 }
 
 // The dialogs ask the user, who is all the context they need.

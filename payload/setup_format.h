@@ -15,7 +15,8 @@ enum RecordType {
     REC_INFORMATION = 2,  // text, shown at its place during extraction
     REC_AGREE = 3,        // keyword only; never written, passed over by readers
     REC_FILE = 4,         // a file's bytes, verbatim
-    REC_BRANDING = 5      // the author's banner and lines; the first one counts (below)
+    REC_BRANDING = 5,     // the author's banner and lines; the first one counts (below)
+    REC_TITLE = 6         // the setup's title, its windows' caption; the first one counts (below)
 };
 
 enum { RECORD_NAME_SIZE = 256, RECORD_HEADER_SIZE = 272 };
@@ -54,6 +55,11 @@ enum {
     BRANDING_LINE_SIZE = 256,
     BRANDING_LINES_END = 4 + 2 * BRANDING_LINE_SIZE
 };
+
+// REC_TITLE data: the title's bytes in Windows-1252, 1 to TITLE_SIZE - 1 of them, with no
+// NUL and no control character (below 32), nothing after. A type of its own, because
+// installers that know no title walk over it and still show the setup's other records.
+enum { TITLE_SIZE = 256 };
 
 enum { MAX_FILE_ENTRIES = 100, FILE_ENTRY_NAME_SIZE = 260 };
 

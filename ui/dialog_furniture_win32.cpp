@@ -17,6 +17,8 @@ static int g_brandedLines;
 static char g_brandNotice[BRANDING_LINE_SIZE];
 static char g_brandWeb[BRANDING_LINE_SIZE];
 static HBITMAP g_brandBanner;
+// The setup's title, set once by UseTitle; empty for none.
+static char g_title[TITLE_SIZE];
 // The banner shown, the program's or the author's, once redrawn at the dialogs' scale: made
 // by the first dialog that needs it and shown by every later one, since the program runs at
 // one scale from its start to its end (it declares itself aware of the system's scale only).
@@ -107,6 +109,22 @@ void UseBranding(const char *notice, const char *web, const unsigned char *banne
     }
 }
 
+void UseTitle(const char *title)
+{
+    lstrcpynA(g_title, title, sizeof g_title);
+}
+
+const char *WindowCaption(void)
+{
+    return g_title[0] ? g_title : "Packwright";
+}
+
+void TitleWindow(HWND window)
+{
+    if (g_title[0])
+        SetWindowTextA(window, g_title);
+}
+
 // The average width of a letter of `font`, as the dialog manager measures it for a dialog's
 // horizontal unit; 0 when there is no font.
 static int LetterWidth(HDC context, HFONT font)
@@ -179,6 +197,7 @@ HFONT DressDialog(HWND dialog)
     const DialogScale scale = MeasureDialogScale(dialog);
     HFONT font = CreateFooterFont(scale);
     SendDlgItemMessageA(dialog, IDC_NOTICE_LINE, WM_SETFONT, (WPARAM)font, TRUE);
+    TitleWindow(dialog);
     if (g_brandedLines) {
         SetDlgItemTextA(dialog, IDC_NOTICE_LINE, g_brandNotice);
         SetDlgItemTextA(dialog, IDC_UPDATES_LINE, g_brandWeb);

@@ -21,6 +21,9 @@ void CentreOkButton(HWND dialog, HWND button);
 // and the banner redrawn at the scale the dialog manager gave the dialog.
 HFONT DressDialog(HWND dialog);
 
+// Captions `window` with the title UseTitle gave; its template's caption stays without one.
+void TitleWindow(HWND window);
+
 // How the last message or file-choice dialog was closed: 0 OK, 1 cancel; 0 before any.
 // message_dialog_win32.cpp keeps the value; both dialogs store into it.
 void SetDialogResult(int result);

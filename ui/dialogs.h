@@ -53,10 +53,17 @@ int AskFileName(WindowRef owner, int save, char *path);
 // out as in a REC_BRANDING record). All of it is copied.
 void UseBranding(const char *notice, const char *web, const unsigned char *banner);
 
-// Message box captioned "Packwright" with an OK button; error icon when `error` is set.
+// From now on every window and message box is captioned `title` (copied) in place of
+// "Packwright" ("Users" and "Packwright - Select files to be installed." included).
+void UseTitle(const char *title);
+
+// The caption of the program's windows: the title UseTitle gave, else "Packwright".
+const char *WindowCaption(void);
+
+// Message box captioned WindowCaption() with an OK button; error icon when `error` is set.
 void ShowMessageBox(WindowRef owner, const char *text, int error);
 
-// The window of a long extraction, captioned "Packwright" and centred as the dialogs are:
+// The window of a long extraction, captioned as UseTitle says and centred as the dialogs are:
 // made and shown on the first call, brought up to date on each, with `name`, the file being
 // written, and a bar of `done` out of `total` (bytes, or the same share of fewer units when
 // the bytes do not fit an int). It has no buttons and takes no input.

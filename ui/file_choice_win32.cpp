@@ -62,7 +62,7 @@ static void OnChoiceOk(HWND dialog, FileChoice *choice)
 {
     SetDialogResult(0);
     if (MarkSelectedFiles(GetDlgItem(dialog, IDC_FILE_LIST), choice->files) == 0) {
-        MessageBoxA(dialog, "No files selected to Install", "Packwright", MB_OK);
+        MessageBoxA(dialog, "No files selected to Install", WindowCaption(), MB_OK);
         return;
     }
     CloseFileChoice(dialog, choice, 0);

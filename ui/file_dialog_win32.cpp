@@ -76,5 +76,5 @@ int AskFileName(WindowRef owner, int save, char *path)
 
 void ShowMessageBox(WindowRef owner, const char *text, int error)
 {
-    MessageBoxA((HWND)owner, text, "Packwright", MB_OK | (error ? MB_ICONERROR : 0));
+    MessageBoxA((HWND)owner, text, WindowCaption(), MB_OK | (error ? MB_ICONERROR : 0));
 }

@@ -28,6 +28,7 @@ static HWND OpenProgressWindow(void)
     GetClientRect(GetDlgItem(window, IDC_PROGRESS_BAR), &bar);
     g_fullBar.cx = bar.right;
     g_fullBar.cy = bar.bottom;
+    TitleWindow(window);
     CentreInWorkArea(window);
     ShowWindow(window, SW_SHOW);
     return window;

@@ -15,6 +15,7 @@ static INT_PTR OnUsersInit(HWND dialog, const UserNames *source)
         SendDlgItemMessageA(dialog, IDC_USER_LIST, LB_ADDSTRING, 0, (LPARAM)name);
     }
     SendDlgItemMessageA(dialog, IDC_USER_LIST, LB_SETCURSEL, 0, 0);
+    TitleWindow(dialog);
     return TRUE;
 }
 

@@ -142,13 +142,29 @@
     return 'unused: ' + why;
   }
 
-  // Shows the banner and lines as an installer's dialog has them: the banner at the top, the
-  // two lines at the foot, the program's own where the setup carries none of its author's.
-  function showBranding(branding) {
+  // Whether the installer captions its windows with the title record `record`, and if not,
+  // why not, in the tool's words.
+  function titleWords(record) {
+    return record.used ? 'the caption of the installer\'s windows' : 'unused: ' + record.unused_because;
+  }
+
+  // The title the installer captions its windows with, as list gives it; null for none.
+  function usedTitle(listing) {
+    var used = (listing ? listing.records : []).filter(function (r) { return r.type_name === 'title' && r.used; });
+    return used.length ? used[0].title : null;
+  }
+
+  // Shows the banner and lines as an installer's dialog has them: the caption above, the
+  // banner at the top, the two lines at the foot, the program's own where the setup carries
+  // none of its author's.
+  function showBranding(branding, title) {
     var box = $('branding');
     box.textContent = '';
-    box.appendChild(element('h4', 'Banner and lines'));
+    box.appendChild(element('h4', 'Caption, banner and lines'));
     var frame = element('div', null, 'dialog-frame');
+    var caption = element('p', title === null || title === undefined ? 'Packwright' : title, 'caption-bar');
+    caption.id = 'window-caption';
+    frame.appendChild(caption);
     var own = !branding || !branding.used;
     if (branding && branding.banner) {
       var banner = branding.banner;
@@ -191,7 +207,7 @@
       row.appendChild(element('td', shownName(record.name), 'name'));
       row.appendChild(element('td', formatSize(record.length), 'size'));
       row.appendChild(element('td', record.type_name === 'branding' ? brandingWords(record, branding)
-        : palmWords(record)));
+        : record.type_name === 'title' ? titleWords(record) : palmWords(record)));
       row.appendChild(element('td', record.checksum));
       var cell = element('td');
       // Files are saved by name, as the installer writes them: of several of one name, the
@@ -256,7 +272,7 @@
     addFact(facts, 'Records', String(listing.records.length));
     addFact(facts, 'How the records end', listing.walk.text);
     showLines($('verify-output'), result.verify.lines, verdict);
-    showBranding(result.branding);
+    showBranding(result.branding, usedTitle(listing));
     showTexts(result.texts, result.wideLines);
     showRecords(listing, result.replacedBy, result.branding);
     $('save-all').disabled = !listing.records.some(function (r) { return r.type_name === 'file'; });

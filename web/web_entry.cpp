@@ -416,7 +416,7 @@ static int PrintMissingBanners(const char *commandPath)
 // be read.
 int WebPrintMissingFiles(const char *commandPath)
 {
-    CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile, NULL };
+    CompileReport report = { NULL, NULL, NULL, NoteFailedFile, NoteSkippedFile, NULL, NULL };
     SetMessageSink(IgnoreLogEntry, NULL);
     int failed;
     int read = CompileCommandFileReported(NULL, commandPath, &report, &failed);

@@ -19,7 +19,7 @@ from tests.support.checks import (FIXTURES, REPO, Failure, check, check_equal, r
                                   text_area_columns, write_bytes)
 from tests.support.runner import collect_tests, run_tests
 from tests.support.setup_format import (DATA_CHECKSUM_MARK, HEADER_SIZE, REC_BRANDING, REC_FILE,  # noqa: F401
-                                        REC_INFORMATION, REC_LICENSE, STUB_LENGTH, header,
+                                        REC_INFORMATION, REC_LICENSE, REC_TITLE, STUB_LENGTH, header,
                                         parse_records,
                                         record)
 
@@ -828,6 +828,51 @@ def test_verify_and_list_name_each_branding_record_the_installer_passes_over(fol
         check_equal([(r["used"], r.get("unused_because")) for r in branding],
                     [(not any(index == r["index"] for index, _ in unused),
                       dict(unused).get(r["index"])) for r in branding], "list --json, %s" % what)
+
+
+def test_compile_writes_the_title_and_list_show_and_verify_read_it(folder):
+    write_bytes(os.path.join(folder, "commands.txt"), "~TITLE  Café 2.1 \n~LICENSE\nL\n".encode("cp1252"))
+    write_bytes(os.path.join(folder, "empty.txt"), b"~TITLE\n")
+    run(["new", "setup.exe"], folder)
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out), (0, b"Success : Command file processed\n"), "compile")
+    check_equal(parse_records(read_bytes(os.path.join(folder, "setup.exe"))),
+                [(REC_LICENSE, b"", b"L\n"), (REC_TITLE, b"", "Café 2.1".encode("cp1252"))], "the title record")
+    code, out, err = run(["list", "setup.exe"], folder)
+    check_equal(out.decode().splitlines()[2], "    2     102674  title                8  ok        \"Café 2.1\"",
+                "the title line of list")
+    title = json_list(folder, "setup.exe")["records"][1]
+    check_equal((title["type_name"], title["title"], title["used"]), ("title", "Café 2.1", True), "list --json")
+    code, out, err = run(["show", "setup.exe"], folder)
+    check_equal(out.decode(), "--- licence (record 1, 2 bytes) ---\nL\n--- title (record 2, 8 bytes) ---\nCafé 2.1\n"
+                "--- banner and lines: the program's own ---\n", "show")
+    code, out, err = run(["compile", "setup.exe", "commands.txt"], folder)
+    check_equal((code, out), (1, b"The setup has a title already; a setup holds one title.\n"
+                                 b"Success : Command file processed\n"), "a second title")
+    code, out, err = run(["check", "empty.txt"], folder)
+    check(code == 1 and "packwright: ~TITLE gives no title of 1 to 255 characters on its line; no title is written"
+          in error_lines(err), "check of an empty title: %d, %r" % (code, error_lines(err)))
+
+    good = record(REC_TITLE, b"", b"Hello")
+    cases = [
+        ("a title", [good], []),
+        ("empty", [record(REC_TITLE, b"", b"")], [(1, "its length is 0 bytes, not 1 to 255")]),
+        ("256 bytes", [record(REC_TITLE, b"", b"t" * 256)], [(1, "its length is 256 bytes, not 1 to 255")]),
+        ("a NUL", [record(REC_TITLE, b"", b"He\0lo")], [(1, "it holds a NUL or a control character")]),
+        ("a second record", [good, record(REC_FILE, b"hello-v1.prc", palm_file("hello-v1.prc")), good],
+         [(3, "only the first title record counts")]),
+    ]
+    for what, records, unused in cases:
+        make_setup(folder, b"".join(records))
+        code, out, err = run(["verify", "setup.exe"], folder)
+        problems = ["setup.exe: record %d: not used by the installer: %s" % pair for pair in unused]
+        check_equal((code, out.decode().splitlines() if unused else []), (1 if unused else 0, problems),
+                    "verify, %s" % what)
+        listed = json_list(folder, "setup.exe")["records"]
+        check_equal([(r["used"], r.get("unused_because"), r.get("title")) for r in listed if r["type_name"] == "title"],
+                    [(not any(index == r["index"] for index, _ in unused), dict(unused).get(r["index"]),
+                      None if dict(unused).get(r["index"]) else "Hello") for r in listed if r["type_name"] == "title"],
+                    "list --json, %s" % what)
 
 
 def test_list_checks_each_checksum_and_verify_names_the_records_without_one(folder):

@@ -100,6 +100,11 @@ void UseBranding(const char *notice, const char *web, const unsigned char *banne
         g_fakeDialogs.brandBanner.assign((const char *)banner, BANNER_PIXELS_SIZE);
 }
 
+void UseTitle(const char *title)
+{
+    g_fakeDialogs.title = title;
+}
+
 int ShowFakeDialogText(void *, const char *text, int mode)
 {
     return ShowMessageDialog(text, mode);

@@ -49,6 +49,7 @@ struct FakeDialogs {
     bool brandedLines = false;                // UseBranding gave lines
     std::string brandNotice, brandWeb;
     std::string brandBanner;                  // the banner's pixels; empty without
+    std::string title;                        // what UseTitle gave; empty without
 };
 extern FakeDialogs g_fakeDialogs;
 void ResetFakeDialogs();

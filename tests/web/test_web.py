@@ -26,8 +26,8 @@ from selenium.webdriver.common.keys import Keys
 from tests.support.checks import (FIXTURES as PALM, REPO, Failure, check, check_equal, read_bytes,
                                   text_area_columns, write_bytes)
 from tests.support.runner import collect_tests, run_tests
-from tests.support.setup_format import (REC_BRANDING, REC_FILE, REC_INFORMATION, REC_LICENSE, STUB_LENGTH,
-                                        parse_records, record)
+from tests.support.setup_format import (REC_BRANDING, REC_FILE, REC_INFORMATION, REC_LICENSE, REC_TITLE,
+                                        STUB_LENGTH, parse_records, record)
 from tools import web_server
 
 HOSTILE = "<img src=x onerror=alert(1)>"
@@ -805,6 +805,25 @@ def test_open_shows_the_banner_and_lines_where_the_installer_does(run):
         if name == "both.exe" and not single:
             run.screenshot("web-banner")
     check_equal(run.violations(), [], "policy violations of the single file")
+
+
+def test_open_shows_the_title_the_installer_captions_its_windows_with(run):
+    """The used title is the caption over the dialog's picture and its row says so; one the
+    installer passes over keeps "Packwright" and its row says why."""
+    program = read_bytes(example_setup(run, "title-source"))[:STUB_LENGTH]
+    folder = run.folder("title")
+    cases = [("titled.exe", [record(REC_TITLE, "", "Café 2.1".encode("cp1252")), record(REC_TITLE, "", b"Later")],
+              "Café 2.1", ["the caption of the installer's windows", "unused: only the first title record counts"]),
+             ("empty.exe", [record(REC_TITLE, "", b"")], "Packwright", ["unused: its length is 0 bytes, not 1 to 255"]),
+             ("none.exe", [record(REC_LICENSE, "", b"Terms.\n")], "Packwright", [])]
+    for name, records, caption, words in cases:
+        run.load()
+        path = os.path.join(folder, name)
+        write_bytes(path, program + b"".join(records))
+        run.open_setup(path)
+        check_equal(run.driver.execute_script("return document.getElementById('window-caption').textContent;"),
+                    caption, "caption shown of %s" % name)
+        check_equal([row[4] for row in run.rows() if row[1] == "title"], words, "title rows of %s" % name)
 
 
 def test_make_setup_with_the_authors_banner_and_lines(run):

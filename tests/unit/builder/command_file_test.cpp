@@ -355,7 +355,7 @@ TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWri
     };
     for (const char *setup : { "compile", "check" }) {
         ReportLines report;
-        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
+        CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner, NULL };
         std::string setupPath = folder.File("setup.exe");
         int failed = -1;
         ClearMessageLog();
@@ -370,7 +370,7 @@ TEST(CompileCommandFileReported, AndItsCheckTakeTheSameStepsAndOnlyTheCompileWri
 
     // A setup that cannot be opened: each file of the section is named with it.
     ReportLines report;
-    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner };
+    CompileReport calls = { &report, ReportSetup, ReportText, ReportFile, ReportSkipped, ReportBanner, NULL };
     WriteBytes(folder.File("files.txt"), "~ADD\none.prc\ntwo.prc\n");
     int failed = -1;
     EXPECT_EQ(0, CompileCommandFileReported(folder.File("no/such/setup.exe").c_str(),

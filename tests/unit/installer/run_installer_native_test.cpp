@@ -78,6 +78,27 @@ TEST_F(InstallerFixture, HandsTheAuthorsBannerAndLinesToTheDialogs)
     }
 }
 
+TEST_F(InstallerFixture, HandsTheSetupsTitleToTheDialogsOnlyWhenItHoldsOne)
+{
+    std::string damaged = Written(REC_TITLE, "", "Hello World 2.1");
+    damaged[RECORD_HEADER_SIZE] ^= 1;
+    const struct {
+        const char *what;
+        std::string record;
+        std::string title;
+    } cases[] = {
+        { "a title", Written(REC_TITLE, "", "Hello World 2.1"), "Hello World 2.1" },
+        { "a damaged one", damaged, "" },
+        { "none", "", "" },
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        EXPECT_EQ(1, Run(kLicensed + c.record)) << c.what;
+        EXPECT_EQ(c.title, g_fakeDialogs.title) << c.what;
+        EXPECT_EQ("one.prc (installed)\r\r\n", g_fakeDialogs.shown.back().text) << c.what << ": installs as before";
+    }
+}
+
 TEST_F(InstallerFixture, ALongExtractionShowsItsWindowAndClosesItBeforeTheReport)
 {
     const std::string big(3 * COPY_BLOCK_SIZE, 'B');

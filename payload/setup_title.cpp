@@ -1,0 +1,86 @@
+/* setup_title.cpp: the REC_TITLE record's rules, in one place for the compiler, the
+   installer, the native tool and the page. The bytes are read through record_text.cpp. */
+#include "payload/setup_title.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "payload/record_text.h"
+
+int JudgeTitleText(const char *title, int length)
+{
+    if (length < 1 || length >= TITLE_SIZE)
+        return TITLE_WRONG_LENGTH;
+    for (int i = 0; i < length; ++i)
+        if ((unsigned char)title[i] < 32)
+            return TITLE_WRONG_BYTES;
+    return TITLE_USED;
+}
+
+int AppendTitleRecord(SetupAppend *append, const char *title)
+{
+    return AppendTextRecord(append, REC_TITLE, title, (int)strlen(title));
+}
+
+struct FirstTitle {
+    long long offset;
+    SetupRecordHeader header;
+};
+
+static int NoteFirstTitle(void *context, long long offset, const SetupRecordHeader *header)
+{
+    if (header->type != REC_TITLE)
+        return 0;
+    FirstTitle *first = (FirstTitle *)context;
+    first->offset = offset;
+    first->header = *header;
+    return 1;
+}
+
+// The offset of the payload's first REC_TITLE record, with its header; -1 for none.
+static long long FindTitle(const SetupPayload *payload, FirstTitle *first)
+{
+    first->offset = -1;
+    long long walkEnd;
+    if (payload->end >= 0)
+        VisitPayload(payload, NoteFirstTitle, first, &walkEnd);
+    return first->offset;
+}
+
+int HasTitleRecord(const SetupPayload *payload)
+{
+    FirstTitle first;
+    return FindTitle(payload, &first) >= 0;
+}
+
+int JudgeTitleRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header, char *title)
+{
+    if (title)
+        title[0] = '\0';
+    FirstTitle first;
+    if (FindTitle(payload, &first) != offset)
+        return TITLE_NOT_FIRST;
+    // The length is judged first: one the title cannot have is not read at all.
+    if (header->length < 1 || header->length >= TITLE_SIZE)
+        return TITLE_WRONG_LENGTH;
+    char *text;
+    int length;
+    int data = LoadRawRecordText(payload, offset, header, &text, &length);
+    int use = TITLE_DAMAGED;
+    // A title cut short would caption the windows with part of it.
+    if (data == RECORD_DATA_WHOLE && text && length == header->length)
+        use = JudgeTitleText(text, length);
+    if (use == TITLE_USED && title)
+        memcpy(title, text, (size_t)length + 1);
+    free(text);
+    return use;
+}
+
+int LoadTitle(const SetupPayload *payload, char *title)
+{
+    title[0] = '\0';
+    FirstTitle first;
+    if (FindTitle(payload, &first) < 0)
+        return -1;
+    return JudgeTitleRecord(payload, first.offset, &first.header, title) == TITLE_USED ? 0 : -1;
+}
