@@ -173,29 +173,16 @@ int AppendBrandingRecord(SetupAppend *append, const Branding *branding)
     return result;
 }
 
+// Only the first branding record counts: FindFirstRecord stops the walk there.
 struct FirstBranding {
     long long offset;
     SetupRecordHeader header;
 };
 
-// Stops the walk at the first branding record: the later ones never count.
-static int NoteBranding(void *context, long long offset, const SetupRecordHeader *header)
-{
-    FirstBranding *first = (FirstBranding *)context;
-    if (header->type != REC_BRANDING)
-        return 0;
-    first->offset = offset;
-    first->header = *header;
-    return 1;
-}
-
 // The first REC_BRANDING record's offset (its header in first->header), or -1.
 static long long FindBranding(const SetupPayload *payload, FirstBranding *first)
 {
-    first->offset = -1;
-    long long walkEnd;
-    VisitPayload(payload, NoteBranding, first, &walkEnd);
-    return first->offset;
+    return first->offset = FindFirstRecord(payload, REC_BRANDING, &first->header);
 }
 
 int HasBrandingRecord(const SetupPayload *payload)

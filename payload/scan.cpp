@@ -74,6 +74,32 @@ int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context
     return offset == payload->end || offset == payload->paddingAt ? WALK_AT_END : WALK_SHORT_TAIL;
 }
 
+struct FirstRecord {
+    int type;
+    long long offset;
+    SetupRecordHeader *header;
+};
+
+// Stops the walk at the first record of the type looked for.
+static int NoteFirstRecord(void *context, long long offset, const SetupRecordHeader *header)
+{
+    FirstRecord *first = (FirstRecord *)context;
+    if (header->type != first->type)
+        return 0;
+    first->offset = offset;
+    *first->header = *header;
+    return 1;
+}
+
+long long FindFirstRecord(const SetupPayload *payload, int type, SetupRecordHeader *header)
+{
+    FirstRecord first = { type, -1, header };
+    long long walkEnd;
+    if (payload->end >= 0)
+        VisitPayload(payload, NoteFirstRecord, &first, &walkEnd);
+    return first.offset;
+}
+
 struct RecordCounts {
     int records;
     int fileRecords;

@@ -63,6 +63,10 @@ typedef int (*RecordVisitor)(void *context, long long offset, const SetupRecordH
 // none; for WALK_BROKEN the broken header's offset). Returns a WalkEnd.
 int VisitPayload(const SetupPayload *payload, RecordVisitor visit, void *context, long long *walkEnd);
 
+// The offset of the payload's first record of `type`, with its header in *header; -1 when
+// the walk reaches none. Only the first of some types counts (a branding or title record).
+long long FindFirstRecord(const SetupPayload *payload, int type, SetupRecordHeader *header);
+
 // VisitPayload counting the records and the REC_FILE records among them.
 int WalkPayload(const SetupPayload *payload, int *records, int *fileRecords, long long *walkEnd);
 

@@ -27,24 +27,10 @@ struct FirstTitle {
     SetupRecordHeader header;
 };
 
-static int NoteFirstTitle(void *context, long long offset, const SetupRecordHeader *header)
-{
-    if (header->type != REC_TITLE)
-        return 0;
-    FirstTitle *first = (FirstTitle *)context;
-    first->offset = offset;
-    first->header = *header;
-    return 1;
-}
-
 // The offset of the payload's first REC_TITLE record, with its header; -1 for none.
 static long long FindTitle(const SetupPayload *payload, FirstTitle *first)
 {
-    first->offset = -1;
-    long long walkEnd;
-    if (payload->end >= 0)
-        VisitPayload(payload, NoteFirstTitle, first, &walkEnd);
-    return first->offset;
+    return first->offset = FindFirstRecord(payload, REC_TITLE, &first->header);
 }
 
 int HasTitleRecord(const SetupPayload *payload)

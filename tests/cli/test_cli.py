@@ -793,6 +793,16 @@ def test_verify_passes_a_whole_setup_and_names_each_problem(folder):
                 check(line.startswith(problem), "%s: %r does not start %r" % (what, line, problem))
 
 
+def verify_names_unused(folder, records, unused, what):
+    """Makes setup.exe of `records` and checks that verify names each (index, reason) of
+    `unused` as a record the installer passes over, and fails only then."""
+    make_setup(folder, b"".join(records))
+    code, out, err = run(["verify", "setup.exe"], folder)
+    problems = ["setup.exe: record %d: not used by the installer: %s" % pair for pair in unused]
+    check_equal((code, out.decode().splitlines() if unused else []), (1 if unused else 0, problems),
+                "verify, %s" % what)
+
+
 def test_verify_and_list_name_each_branding_record_the_installer_passes_over(folder):
     lines = b"by Ann".ljust(256, b"\0") + b"ann.example.org".ljust(256, b"\0")
     good = record(REC_BRANDING, b"", struct.pack("<i", 1) + lines)
@@ -813,11 +823,7 @@ def test_verify_and_list_name_each_branding_record_the_installer_passes_over(fol
          [(3, "only the first branding record counts")]),
     ]
     for what, records, unused in cases:
-        make_setup(folder, b"".join(records))
-        code, out, err = run(["verify", "setup.exe"], folder)
-        problems = ["setup.exe: record %d: not used by the installer: %s" % pair for pair in unused]
-        check_equal((code, out.decode().splitlines() if unused else []), (1 if unused else 0, problems),
-                    "verify, %s" % what)
+        verify_names_unused(folder, records, unused, what)
         code, out, err = run(["list", "setup.exe"], folder)
         listed = out.decode().splitlines()[1:-1]
         for index, reason in unused:
@@ -863,11 +869,7 @@ def test_compile_writes_the_title_and_list_show_and_verify_read_it(folder):
          [(3, "only the first title record counts")]),
     ]
     for what, records, unused in cases:
-        make_setup(folder, b"".join(records))
-        code, out, err = run(["verify", "setup.exe"], folder)
-        problems = ["setup.exe: record %d: not used by the installer: %s" % pair for pair in unused]
-        check_equal((code, out.decode().splitlines() if unused else []), (1 if unused else 0, problems),
-                    "verify, %s" % what)
+        verify_names_unused(folder, records, unused, what)
         listed = json_list(folder, "setup.exe")["records"]
         check_equal([(r["used"], r.get("unused_because"), r.get("title")) for r in listed if r["type_name"] == "title"],
                     [(not any(index == r["index"] for index, _ in unused), dict(unused).get(r["index"]),
