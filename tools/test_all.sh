@@ -14,14 +14,16 @@ passed=0 failed=0
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
-# Adds a layer's counts, read from GoogleTest's summary lines.
+# Adds a layer's counts, read from GoogleTest's summary lines: the tests that ran and those
+# that passed. (With --gtest_brief GoogleTest prints no count of the failed ones.)
 count_gtest() {
-    local log=$1 ok bad
-    ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -n 1)
-    bad=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*listed below.*/\1/p' "$log" | tail -n 1)
-    ok=${ok:-0} bad=${bad:-0}
+    local log=$1 ran ok bad
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log" | tail -n 1)
+    ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
+    ran=${ran:-0} ok=${ok:-0}
+    bad=$((ran - ok))
     # A run that crashed or printed no summary counts as one failure.
-    if [ "$ok" = 0 ] && [ "$bad" = 0 ]; then bad=1; fi
+    if [ "$ran" = 0 ]; then bad=1; fi
     passed=$((passed + ok)) failed=$((failed + bad))
 }
 
