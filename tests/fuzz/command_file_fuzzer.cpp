@@ -150,8 +150,9 @@ static void CheckNewRecords(const std::vector<Record> &records, const std::strin
     int files = 1;
     for (const Record &r : records) {
         if (r.type == TYPE_BRANDING) {
-            // One, after every other record, and never into a setup that has one.
-            Check(&r == &records.back(), "a branding record before another record");
+            // One, after every other record but the title, and never into a setup that has one.
+            Check(&r == &records.back() || (&r + 1 == &records.back() && records.back().type == TYPE_TITLE),
+                  "a branding record before another record");
             Check(r.length == BRANDING_LINES_BYTES || r.length == BRANDING_LINES_BYTES + BANNER_PIXEL_BYTES,
                   "branding record of " + std::to_string(r.length) + " bytes");
             uint32_t parts;
@@ -159,6 +160,13 @@ static void CheckNewRecords(const std::vector<Record> &records, const std::strin
             Check(parts >= 1 && parts <= 3 && ((parts & 2) != 0) == (r.length > BRANDING_LINES_BYTES),
                   "branding parts " + std::to_string(parts) + " against its length");
             Check(r.data[4 + 255] == '\0' && r.data[4 + 256 + 255] == '\0', "a branding line without its NUL");
+        } else if (r.type == TYPE_TITLE) {
+            // One, the last record: 1 to 255 characters, none of them a control character.
+            Check(&r == &records.back(), "a title record before another record");
+            Check(r.length >= 1 && r.length <= 255, "title of " + std::to_string(r.length) + " bytes");
+            for (unsigned char c : r.data)
+                Check(c >= 32, "a title with the control character " + std::to_string(c));
+            Check(after.compare((size_t)r.offset, NAME_BYTES, std::string(NAME_BYTES, '\0')) == 0, "named title");
         } else if (r.type == TYPE_FILE) {
             ++files;
             Check(IsPlainFileName(r.name.c_str()), "a file record no installer would write: " + r.name);
@@ -197,7 +205,7 @@ static void CheckLog(const std::vector<Record> &records, bool wasSigned)
 static int SectionCount(const std::string &commands)
 {
     int count = 0;
-    for (const char *keyword : { "~LICENSE", "~INFORMATION", "~ADD", "~BANNER", "~NOTICE" })
+    for (const char *keyword : { "~LICENSE", "~INFORMATION", "~ADD", "~BANNER", "~NOTICE", "~TITLE" })
         for (size_t at = commands.find(keyword); at != std::string::npos; at = commands.find(keyword, at + 1))
             ++count;
     return count;

@@ -20,7 +20,7 @@
 namespace fuzz_support {
 
 enum { STUB_BYTES = 102400, HEADER_BYTES = 272, NAME_BYTES = 256, TYPE_LICENCE = 1, TYPE_INFORMATION = 2,
-       TYPE_FILE = 4, TYPE_BRANDING = 5 };
+       TYPE_FILE = 4, TYPE_BRANDING = 5, TYPE_TITLE = 6 };
 
 // Stops the run with what went wrong; libFuzzer keeps the input that did it.
 [[noreturn]] inline void Fail(const std::string &what)

@@ -133,6 +133,8 @@ static void CommandSeeds(const std::string &source)
     Seed("command_file", "fixed-folder",
          std::string(1, '\0') + "~INFORMATION\r\nnote\r\n~ADD\nempty.pdb\nsub/hello-v1.prc  x\nCaf\xe9.prc\n"
                                 "dir.pdb\nsetup.exe\n../commands.txt\n~LICENSE\nend\x1a~ADD\nToDoDB.pdb\n");
+    Seed("command_file", "titled",
+         std::string(1, '\0') + "~TITLE  Hello World 2.1 \n~NOTICE\nby Ann\n~ADD\nhello-v1.prc\n~TITLE Later\n");
 }
 
 static void TextSeeds(const std::string &payload, const std::string &source)
