@@ -443,18 +443,29 @@ static int CompileOnto(const char *path, const char *setupPath, const char *comm
     return compiled == 0 && failedRecords == 0;
 }
 
+// The command file of a compile or a build (its second operand), its warnings given, the
+// files of `heldBy` counted as held; null, with the report's failure line printed, when it
+// cannot be read or --strict refuses it.
+static FILE *OpenCommandsToCompile(const Arguments *arguments, const char *heldBy, const char *consequence)
+{
+    int warnings;
+    FILE *commands = OpenWarnedCommandFile(arguments->operands[1], heldBy, &warnings);
+    if (commands && FailsStrict(arguments, warnings, consequence)) {
+        fclose(commands);
+        commands = NULL;
+    }
+    if (!commands)
+        printf("%s\n", COMPILE_FAILED);
+    return commands;
+}
+
 int RunCompile(const Arguments *arguments)
 {
     const char *setupPath = arguments->operands[0];
     const char *commandPath = arguments->operands[1];
-    int warnings;
-    FILE *commands = OpenWarnedCommandFile(commandPath, setupPath, &warnings);
-    if (!commands || FailsStrict(arguments, warnings, "nothing was appended")) {
-        if (commands)
-            fclose(commands);
-        printf("%s\n", COMPILE_FAILED);
+    FILE *commands = OpenCommandsToCompile(arguments, setupPath, "nothing was appended");
+    if (!commands)
         return EXIT_FAILED;
-    }
     long long start = PrepareSetup(setupPath);
     if (start < 0) {
         fclose(commands);
@@ -498,14 +509,9 @@ int RunBuild(const Arguments *arguments)
     const char *setupPath = arguments->operands[0];
     const char *commandPath = arguments->operands[1];
     // A build starts from the bare program: no file of SETUP's counts as held.
-    int warnings;
-    FILE *commands = OpenWarnedCommandFile(commandPath, NULL, &warnings);
-    if (!commands || FailsStrict(arguments, warnings, "nothing was written")) {
-        if (commands)
-            fclose(commands);
-        printf("%s\n", COMPILE_FAILED);
+    FILE *commands = OpenCommandsToCompile(arguments, NULL, "nothing was written");
+    if (!commands)
         return EXIT_FAILED;
-    }
     char tempPath[TEMP_PATH_SIZE];
     HostFile temp = MayRebuild(setupPath) ? StartProgramCopy(setupPath, tempPath) : NULL;
     if (!temp) {

@@ -174,21 +174,10 @@ int AppendBrandingRecord(SetupAppend *append, const Branding *branding)
 }
 
 // Only the first branding record counts: FindFirstRecord stops the walk there.
-struct FirstBranding {
-    long long offset;
-    SetupRecordHeader header;
-};
-
-// The first REC_BRANDING record's offset (its header in first->header), or -1.
-static long long FindBranding(const SetupPayload *payload, FirstBranding *first)
-{
-    return first->offset = FindFirstRecord(payload, REC_BRANDING, &first->header);
-}
-
 int HasBrandingRecord(const SetupPayload *payload)
 {
-    FirstBranding first;
-    return FindBranding(payload, &first) >= 0;
+    SetupRecordHeader header;
+    return FindFirstRecord(payload, REC_BRANDING, &header) >= 0;
 }
 
 // Takes the parts of the record data `data` (`length` bytes, read whole) into `branding`.
@@ -231,11 +220,12 @@ static int ReadBranding(const SetupPayload *payload, long long offset, const Set
 int LoadBranding(const SetupPayload *payload, Branding *branding)
 {
     memset(branding, 0, sizeof *branding);
-    FirstBranding first;
-    if (FindBranding(payload, &first) < 0)
+    SetupRecordHeader header;
+    long long offset = FindFirstRecord(payload, REC_BRANDING, &header);
+    if (offset < 0)
         return -1;
     unsigned char *data;
-    if (ReadBranding(payload, first.offset, &first.header, branding, &data) != BRANDING_USED) {
+    if (ReadBranding(payload, offset, &header, branding, &data) != BRANDING_USED) {
         free(data);
         memset(branding, 0, sizeof *branding);
         return -1;
@@ -253,8 +243,8 @@ int JudgeBrandingRecord(const SetupPayload *payload, long long offset, const Set
                         int32_t *parts)
 {
     *parts = 0;
-    FirstBranding first;
-    if (FindBranding(payload, &first) != offset)
+    SetupRecordHeader first;
+    if (FindFirstRecord(payload, REC_BRANDING, &first) != offset)
         return BRANDING_NOT_FIRST;
     Branding branding;
     unsigned char *data;

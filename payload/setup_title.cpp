@@ -22,29 +22,19 @@ int AppendTitleRecord(SetupAppend *append, const char *title)
     return AppendTextRecord(append, REC_TITLE, title, (int)strlen(title));
 }
 
-struct FirstTitle {
-    long long offset;
-    SetupRecordHeader header;
-};
-
-// The offset of the payload's first REC_TITLE record, with its header; -1 for none.
-static long long FindTitle(const SetupPayload *payload, FirstTitle *first)
-{
-    return first->offset = FindFirstRecord(payload, REC_TITLE, &first->header);
-}
-
+// Only the first title record counts: FindFirstRecord stops the walk there.
 int HasTitleRecord(const SetupPayload *payload)
 {
-    FirstTitle first;
-    return FindTitle(payload, &first) >= 0;
+    SetupRecordHeader header;
+    return FindFirstRecord(payload, REC_TITLE, &header) >= 0;
 }
 
 int JudgeTitleRecord(const SetupPayload *payload, long long offset, const SetupRecordHeader *header, char *title)
 {
     if (title)
         title[0] = '\0';
-    FirstTitle first;
-    if (FindTitle(payload, &first) != offset)
+    SetupRecordHeader first;
+    if (FindFirstRecord(payload, REC_TITLE, &first) != offset)
         return TITLE_NOT_FIRST;
     // The length is judged first: one the title cannot have is not read at all.
     if (header->length < 1 || header->length >= TITLE_SIZE)
@@ -65,8 +55,9 @@ int JudgeTitleRecord(const SetupPayload *payload, long long offset, const SetupR
 int LoadTitle(const SetupPayload *payload, char *title)
 {
     title[0] = '\0';
-    FirstTitle first;
-    if (FindTitle(payload, &first) < 0)
+    SetupRecordHeader header;
+    long long offset = FindFirstRecord(payload, REC_TITLE, &header);
+    if (offset < 0)
         return -1;
-    return JudgeTitleRecord(payload, first.offset, &first.header, title) == TITLE_USED ? 0 : -1;
+    return JudgeTitleRecord(payload, offset, &header, title) == TITLE_USED ? 0 : -1;
 }
